@@ -18,6 +18,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "shell/FrmMainErp.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
@@ -530,14 +531,6 @@ TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
     EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
 }
 
-/// Presses a key where the keyboard is: the focused control, else the active window.
-void pressWhereTheKeysGo(int key)
-{
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, Qt::Key(key));
-}
-
 /// Runs a modal box over the form and closes it as a person would, after `meanwhile` ran while it
 /// was up.
 void overABox(QDialog& box, const std::function<void()>& meanwhile)
@@ -576,7 +569,7 @@ TEST_F(RegistryOnScreen, FormKeysReachTheFormAfterAPickerAndAMessage)
         o.form->setKeyAction(Qt::Key_F12, [&reached] { ++reached; });
         const auto check = [&](const char* after) {
             const int before = reached;
-            pressWhereTheKeysGo(Qt::Key_F12);
+            testsupport::press(Qt::Key_F12);
             if (reached == before) {
                 const QWidget* f = QApplication::focusWidget();
                 found << QStringLiteral("%1 after %2 (focus on %3)")
@@ -662,14 +655,14 @@ TEST_F(RegistryOnScreen, EveryReportWindowIsGoneThroughByTabAndEnter)
         };
         const auto walk = [&](int key, const char* by) {
             report->cancelButton->setFocus(Qt::OtherFocusReason);
-            pressWhereTheKeysGo(Qt::Key_Tab); // round to the first
+            testsupport::press(Qt::Key_Tab); // round to the first
             QList<QWidget*> missing = inputs;
             for (int step = 0; step < 2 * inputs.size() + 4 && !missing.isEmpty(); ++step) {
                 QWidget* focus = QApplication::focusWidget();
                 missing.removeIf([&](const QWidget* w) { return holding(w, focus); });
                 if (key == Qt::Key_Return && focus == report->runButton)
                     break; // Enter there runs the report
-                pressWhereTheKeysGo(key);
+                testsupport::press(key);
             }
             missing.removeAll(key == Qt::Key_Return ? report->cancelButton : nullptr);
             for (const QWidget* w : missing)
@@ -897,7 +890,7 @@ TEST(FormsOnScreenGrids, EditableGridsTakeARowByKeys)
         qobject_cast<QMdiSubWindow*>(form->parentWidget())->showMaximized();
         QApplication::setActiveWindow(window.get());
         settle();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_F5);
+        testsupport::press(Qt::Key_F5);
         settle();
         if (auto* more = form->findChild<QToolButton*>(QStringLiteral("SBtnContShowHide")); more && !c.page)
             more->click();
@@ -919,7 +912,7 @@ TEST(FormsOnScreenGrids, EditableGridsTakeARowByKeys)
         EXPECT_EQ(grid->model()->rowCount(), before + 1);
         if (c.item == 64)
             saveScreen(*window, QStringLiteral("pay_cheques"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F9);
+        testsupport::press(Qt::Key_F9);
         settle();
         delete form->parentWidget();
         settle();
@@ -974,7 +967,7 @@ TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
         o.sub->showMaximized();
         QApplication::setActiveWindow(window.get());
         settle();
-        pressWhereTheKeysGo(Qt::Key_F5);
+        testsupport::press(Qt::Key_F5);
         settle();
         if (o.form && form->CDS_DataMaster->state() == data::DataSetState::Insert)
             for (widgets::DataGrid* grid : form->findChildren<widgets::DataGrid*>()) {
@@ -1000,13 +993,13 @@ TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
                 }
                 // Enter in the new row's cell moves on, so the next text goes into the next cell.
                 const QModelIndex typed = grid->currentIndex();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                testsupport::press(Qt::Key_Return);
                 settle();
                 if (answers.told == told && grid->currentIndex() == typed)
                     found << name + QStringLiteral(" ") + grid->objectName() + QStringLiteral(" Enter stays");
             }
         if (o.form)
-            pressWhereTheKeysGo(Qt::Key_F9);
+            testsupport::press(Qt::Key_F9);
         settle();
         closeOpened(o);
     }
@@ -1032,7 +1025,7 @@ TEST_F(RegistryOnScreen, EveryTypedCodeIsRequiredAtTheSave)
         o.sub->showMaximized();
         QApplication::setActiveWindow(window.get());
         settle();
-        pressWhereTheKeysGo(Qt::Key_F5);
+        testsupport::press(Qt::Key_F5);
         settle();
         data::Field* code = o.form ? form->CDS_DataMaster->findField(table.key) : nullptr;
         if (code && form->CDS_DataMaster->state() == data::DataSetState::Insert) {
@@ -1042,7 +1035,7 @@ TEST_F(RegistryOnScreen, EveryTypedCodeIsRequiredAtTheSave)
                 // A form may refuse blanks as they are typed; the save must refuse what is left.
                 ui::guarded([&] { code->setAsString(typed); });
                 const int told = answers.told;
-                pressWhereTheKeysGo(Qt::Key_F8);
+                testsupport::press(Qt::Key_F8);
                 settle();
                 const QWidget* focused = QApplication::focusWidget();
                 const auto* box = qobject_cast<const widgets::DBEdit*>(focused);

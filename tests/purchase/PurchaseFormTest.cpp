@@ -296,7 +296,7 @@ TEST_F(PurchaseTest, ImportsAPurchaseOrderOnceAndPricesItsLinesAnew)
     EXPECT_EQ(f.SourceNumbers(), QStringList{"AB1"}) << "the supplier's unused orders";
     f.enterLine("P2", 1); // already on the receipt: the order's P2 adds nothing
     m->fieldByName("SOURCE_ID")->setAsString("AB1");
-    f.importSourceDocument();
+    f.importSourceButton->click();
     data::ClientDataSet* l = f.CDS_DataSub;
     ASSERT_EQ(l->recordCount(), 2);
     ASSERT_TRUE(l->locate("TEMPPRODID", "P1"));

@@ -12,6 +12,7 @@
 #include "purchase/FrmInQuiry.h"
 #include "purchase/FrmPurchaseOrder.h"
 #include "purchase/FrmSuppBrow.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/DocumentDrivers.h"
 
@@ -108,11 +109,11 @@ TEST_F(SupplierDocs, EachFormKeepsItsDocumentsWholeOnItsOwnTables)
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM PROD_CHGDATA").toInt(), 0) << "no stock moves";
 
         // Approved, it can be neither edited nor deleted; only the purchase order shows it in red.
-        f.SBtnAgreeClick();
+        f.SBtnAgree->click();
         EXPECT_EQ(f.Edit_Agree->styleSheet().contains("#ff0000"), k.redApproval);
         script.expectMessage(QStringLiteral("◤") + number + QStringLiteral("單號已覆核◢..!"));
         f.editButton->click();
-        f.SBtnAgreeClick();
+        f.SBtnAgree->click();
         script.expectMessage(QStringLiteral("確定刪除該筆資料"), ui::Yes);
         f.deleteButton->click();
         EXPECT_EQ(stored(master, number) + stored(detail, number), 0);
@@ -139,7 +140,7 @@ TEST_F(SupplierDocs, UnknownAndEmptyCodesBringNoLine)
         // Picking what S01 bought by second code: P1 has none and is not matched to anything.
         script.expectDialog("TFormSearchStoryProd", testsupport::pickEveryHistoryRow);
         f.codeModeBox->setCurrentIndex(1);
-        f.pickFromHistory();
+        testsupport::chooseItem(f.PopupMenuProd, QStringLiteral("歷史商品"));
         ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
         EXPECT_EQ(text(f.CDS_DataSub, "PROD_ID"), "P2");
         script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
@@ -282,7 +283,7 @@ TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
     receipt.newButton->click();
     receipt.CDS_DataMaster->fieldByName("SOURCE_TYPE")->setAsString("AB");
     receipt.CDS_DataMaster->fieldByName("SOURCE_ID")->setAsString(order);
-    receipt.importSourceDocument();
+    receipt.importSourceButton->click();
     EXPECT_EQ(text(receipt.CDS_DataMaster, "SUPP_CORP_ID"), "S01");
     EXPECT_EQ(text(receipt.CDS_DataMaster, "PROJ_ID"), "J1");
     EXPECT_EQ(num(receipt.CDS_DataSub, "V_QTY"), 4);
@@ -308,7 +309,7 @@ TEST_F(SupplierDocs, DocumentsTakeTheirSourcesAcrossTheSupplierSide)
     r->fieldByName("SOURCE_TYPE")->setAsString("AL");
     EXPECT_EQ(back.SourceNumbers(), QStringList{borrowed});
     r->fieldByName("SOURCE_ID")->setAsString(borrowed);
-    back.importSourceDocument();
+    back.importSourceButton->click();
     EXPECT_EQ(text(r, "SUPP_CORP_ID"), "S01");
     EXPECT_EQ(text(r, "PROJ_ID"), "") << "a loan takes no project";
     EXPECT_EQ(back.CDS_DataSub->recordCount(), 2);

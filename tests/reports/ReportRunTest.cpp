@@ -12,6 +12,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/MaskEdit.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
@@ -244,13 +245,10 @@ TEST_F(ReportRun, RangeCombosFollowThePanelsRules)
     customers().upper->setText({});
     QApplication::setActiveWindow(form);
     customers().lower->setFocus();
-    auto type = [&](const char* text) {
-        for (const char* c = text; *c; ++c) {
-            QWidget* top = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : form->window();
-            QTest::keyClick(top->windowHandle(), *c);
-            QCoreApplication::processEvents();
-        }
-        QTest::keyClick(QApplication::activePopupWidget()->windowHandle(), Qt::Key_Escape);
+    auto type = [](const char* text) {
+        testsupport::typeAtWindow(QString::fromLatin1(text));
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        testsupport::pressAtWindow(Qt::Key_Escape);
     };
     type("C03");
     EXPECT_EQ(customers().lower->text(), "C03");

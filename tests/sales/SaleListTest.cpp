@@ -7,6 +7,7 @@
 #include "core/ProductLine.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/DocumentDrivers.h"
 
@@ -172,7 +173,7 @@ TEST_F(SaleListTest, HistoryPackAndSharedBarcodePickersFillTheLine)
     // What C01 bought: P1 comes in, the stopped P3 is refused by the sale stop.
     script.expectDialog("TFormSearchStoryProd", testsupport::pickEveryHistoryRow);
     script.expectMessage("商品P3禁止銷貨！");
-    f.pickFromHistory();
+    testsupport::chooseItem(f.PopupMenuProd, QStringLiteral("歷史商品"));
     ASSERT_EQ(s->recordCount(), 1);
     EXPECT_EQ(text(s, "PROD_ID"), "P1");
 

@@ -12,6 +12,7 @@
 #include "platform/os/WindowClass.h"
 #include "shell/FrmMainErp.h"
 #include "shell/Program.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
@@ -180,16 +181,11 @@ TEST_F(LoginForm, TypedThroughTheWindowSystemTheRightPasswordLogsInOnEnter)
         auto& form = static_cast<shell::TLoginForm&>(dialog);
         form.show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form)); // the log-in takes the keyboard when it shows
-        QWindow* window = form.windowHandle();
-        const auto type = [window](const char* text) {
-            for (; *text; ++text)
-                QTest::keyClick(window, *text);
-        };
-        type("SA");
-        QTest::keyClick(window, Qt::Key_Return);
+        testsupport::typeAtWindow(QStringLiteral("SA"));
+        testsupport::pressAtWindow(Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), form.Ed_Password);
-        type(testsupport::kAdminPassword);
-        QTest::keyClick(window, Qt::Key_Enter); // the keypad's Enter too
+        testsupport::typeAtWindow(kPassword);
+        testsupport::pressAtWindow(Qt::Key_Enter); // the keypad's Enter too
         return form.result();
     });
     loggedIn = shell::TLoginForm::Execute();

@@ -14,6 +14,7 @@
 #include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
+#include "support/TradeFixture.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -30,21 +31,14 @@ using testsupport::DialogScript;
 /// A clerk with every right on both work orders; store A1 holding 100 of each product. KIT is made
 /// of 4 SCREW (standard cost 2) and 1 BOARD (standard cost 7) and splits by ratio into PART_A (6)
 /// and PART_B (4); SCREW also comes in boxes of 10.
-class WorkOrderTest : public ::testing::Test {
+class WorkOrderTest : public testsupport::TradeTest {
   protected:
+    WorkOrderTest() : TradeTest({"work_", {130, 131}, "李大同"}) {}
+
     void SetUp() override
     {
-        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("work_") + name, QString(),
-                                                                QStringLiteral("A01"), QStringLiteral("CLERK"));
-        QDir().mkpath(session->dir() + QStringLiteral("/component"));
-        exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
-        session->grantAll(QStringLiteral("CLERK"), 130);
-        session->grantAll(QStringLiteral("CLERK"), 131);
-        exec("DELETE FROM STOCK_ITEM");
-        exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', '總倉')");
-        exec("DELETE FROM MONEY_ITEM");
-        exec("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('NTD', '新台幣', 1)");
+        TradeTest::SetUp();
+        QDir().mkpath(dir + QStringLiteral("/component"));
         product("KIT", 100, 10);
         product("SCREW", 2, 0);
         product("BOARD", 7, 0);
@@ -58,20 +52,9 @@ class WorkOrderTest : public ::testing::Test {
              "'PART_A', 'PART_A', 6)");
         exec("INSERT INTO PROD_WORK (PROD_ID, SER_NO, DE_PROD_ID, TEMPPRODID, PR_VALUE) VALUES ('KIT', '002', "
              "'PART_B', 'PART_B', 4)");
-        core::sMain_stockid = QStringLiteral("A1");
         core::sIn_money_id = QStringLiteral("NTD");
     }
-    void TearDown() override
-    {
-        forms.clear();
-        session.reset();
-    }
 
-    void exec(const char* sql, const QVariantList& values = {}) { session->exec(QString::fromUtf8(sql), values); }
-    QVariant scalar(const char* sql, const QVariantList& values = {})
-    {
-        return session->scalar(QString::fromUtf8(sql), values);
-    }
     double onHand(const char* product)
     {
         return scalar("SELECT NOW_QTY FROM STORE_QTY WHERE PROD_ID = ? AND STOCK_ID = 'A1'",
@@ -86,21 +69,6 @@ class WorkOrderTest : public ::testing::Test {
         exec("INSERT INTO PRODUCT2 (PROD_ID, STD_COST, NOW_QTY) VALUES (?, ?, 100)", {p, stdCost});
         exec("INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (?, 'A1', 100)", {p});
     }
-    template <class Form> Form& open(const char* className, const char* caption)
-    {
-        auto* form = static_cast<Form*>(ui::createFormByClassName(QString::fromLatin1(className)));
-        form->setCaption(QString::fromUtf8(caption));
-        form->show();
-        form->fireFormTimer();
-        forms.emplace_back(form);
-        return *form;
-    }
-    static QString text(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asString(); }
-    static double num(data::ClientDataSet* ds, const char* field) { return ds->fieldByName(field)->asFloat(); }
-    static QString today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
-
-    std::unique_ptr<testsupport::ProgramSession> session;
-    std::vector<std::unique_ptr<ui::Form>> forms;
 };
 
 TEST_F(WorkOrderTest, MenuItemsOpenTheForms)
@@ -116,7 +84,7 @@ TEST_F(WorkOrderTest, MenuItemsOpenTheForms)
 TEST_F(WorkOrderTest, AssemblyIsExplodedCostedSavedResavedAndDeleted)
 {
     DialogScript script;
-    auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
+    auto& f = openForm<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
     f.newButton->click();
     f.enterProduced("KIT", 2);
     f.explodeRequirementsButton->click();
@@ -178,7 +146,7 @@ TEST_F(WorkOrderTest, AssemblyIsExplodedCostedSavedResavedAndDeleted)
 TEST_F(WorkOrderTest, AssemblyRefusals)
 {
     DialogScript script;
-    auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
+    auto& f = openForm<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
     f.newButton->click();
     script.expectMessage("數量不可為零..!");
     EXPECT_ANY_THROW(f.enterProduced("KIT", 0));
@@ -207,7 +175,7 @@ TEST_F(WorkOrderTest, AssemblyRefusals)
 TEST_F(WorkOrderTest, OrderWithoutALineIsRefusedAtTheSaveKey)
 {
     DialogScript script;
-    auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
+    auto& f = openForm<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
     f.setKind(ui::FormKind::TopLevel);
     QApplication::setActiveWindow(&f);
     f.activateWindow();
@@ -227,8 +195,8 @@ TEST_F(WorkOrderTest, OrderWithoutALineIsRefusedAtTheSaveKey)
 TEST_F(WorkOrderTest, OrderOpenedByCaptionActionCarriesItsKindCode)
 {
     DialogScript script;
-    auto& f =
-        open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>&sourcetype=BB&sourceid=BB201401010001&action=1");
+    auto& f = openForm<stock::TFormAsmWork>("TFormAsmWork",
+                                            "app=131<組合加工>&sourcetype=BB&sourceid=BB201401010001&action=1");
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(text(f.CDS_DataMaster, "FLAG_ID"), "AJ");
     EXPECT_EQ(text(f.CDS_DataMaster, "SOURCE_ID"), "BB201401010001");
@@ -244,7 +212,7 @@ TEST_F(WorkOrderTest, OrderOpenedByCaptionActionCarriesItsKindCode)
 TEST_F(WorkOrderTest, PackLineMovesTheSameSingleUnitsInStockAndLedger)
 {
     DialogScript script;
-    auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
+    auto& f = openForm<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
     f.newButton->click();
     f.enterProduced("KIT", 1);
     f.enterConsumed("PK-SCREW");
@@ -262,7 +230,7 @@ TEST_F(WorkOrderTest, PackLineMovesTheSameSingleUnitsInStockAndLedger)
 TEST_F(WorkOrderTest, DisassemblyByRatioSplitsTheCost)
 {
     DialogScript script;
-    auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
+    auto& f = openForm<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
     f.newButton->click();
     f.enterConsumed("KIT");
     ASSERT_EQ(f.producedLines->recordCount(), 2) << "the parts of the split ratios";
@@ -298,7 +266,7 @@ TEST_F(WorkOrderTest, DisassemblyByRatioSplitsTheCost)
 TEST_F(WorkOrderTest, DisassemblyByBillSpreadsTheKitsCost)
 {
     DialogScript script;
-    auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
+    auto& f = openForm<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
     f.partsSourceGroup->setItemIndex(1);
     f.newButton->click();
     f.enterConsumed("KIT");
@@ -327,7 +295,7 @@ TEST_F(WorkOrderTest, DisassemblyOfABoxCountsItsKits)
 {
     exec("INSERT INTO PROD_PACK (PROD_ID, PACK_UNITNAME, PACK_RATE, PACK_BARCODE) VALUES ('KIT', '箱', 6, 'PK-KIT')");
     DialogScript script;
-    auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
+    auto& f = openForm<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
 
     f.partsSourceGroup->setItemIndex(1);
     f.newButton->click();
@@ -369,7 +337,7 @@ TEST_F(WorkOrderTest, DisassemblyOfTwoKitsSharingAPartYieldsBothShares)
     product("KIT2", 50, 0);
     exec("INSERT INTO PROD_BOM (PROD_ID, DE_PROD_ID, DE_QTY, DIV_C) VALUES ('KIT2', 'SCREW', 2, 1)");
     DialogScript script;
-    auto& f = open<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
+    auto& f = openForm<stock::TFormOpenWork>("TFormOpenWork", "app=130<拆解加工>");
     f.partsSourceGroup->setItemIndex(1);
     f.newButton->click();
     f.enterConsumed("KIT");
@@ -397,7 +365,7 @@ TEST_F(WorkOrderTest, DisassemblyOfTwoKitsSharingAPartYieldsBothShares)
 TEST_F(WorkOrderTest, OrderIsRefusedWithABadDateOrInsideAnotherSave)
 {
     DialogScript script;
-    auto& f = open<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
+    auto& f = openForm<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
     f.newButton->click();
     f.enterProduced("KIT", 1);
     for (const char* date : {"", "2026/02/30", "2026/1/5", "26/01/05"}) {

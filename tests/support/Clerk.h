@@ -7,10 +7,13 @@
 #include "platform/widgets/DataControls.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <initializer_list>
 
@@ -19,12 +22,15 @@
 namespace testsupport {
 
 /// Where a typed key goes: to an open popup (a dropped-down list) before the focused control, as
-/// the toolkit routes a key from the keyboard; a key sent to a widget directly would skip that.
+/// the toolkit routes a key from the keyboard; a key sent to a widget directly would skip that. With
+/// no control focused (the focused one was switched off) the active window takes it.
 inline QWidget* keyTarget()
 {
     if (QWidget* popup = QApplication::activePopupWidget())
         return popup->focusWidget() ? popup->focusWidget() : popup;
-    return QApplication::focusWidget();
+    if (QWidget* focused = QApplication::focusWidget())
+        return focused;
+    return QApplication::activeWindow();
 }
 
 /// Lets the event queue run: an editor commits Enter through it, a click's consequences are posted.
@@ -46,6 +52,35 @@ inline void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 inline void enter()
 {
     press(Qt::Key_Return);
+}
+
+/// The window the window system hands a key to: an open popup's, else the active window's.
+inline QWindow* keyWindow()
+{
+    QWidget* top = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::activeWindow();
+    return top ? top->windowHandle() : nullptr;
+}
+
+/// A key as the window system delivers it: to the window, which passes it through its shortcuts to
+/// its focused control.
+inline void pressAtWindow(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWindow* window = keyWindow();
+    ASSERT_NE(window, nullptr);
+    QTest::keyClick(window, Qt::Key(key), modifiers);
+    settle();
+}
+
+/// Plain keyboard text as the window system delivers it, each key to the window that has the
+/// keyboard then (a list dropped down by the first keys takes the next).
+inline void typeAtWindow(const QString& text)
+{
+    for (const QChar c : text) {
+        QWindow* window = keyWindow();
+        ASSERT_NE(window, nullptr);
+        QTest::keyClick(window, c.toLatin1());
+        QCoreApplication::processEvents();
+    }
 }
 
 /// Text typed key by key, each key where the keyboard sends it then: a key may move the focus (the
@@ -74,11 +109,33 @@ inline void click(QWidget* control, QPoint at = {})
     settle();
 }
 
+/// A double click on a control (at its middle, or at a place in it: a grid's cell), the queue let run.
+inline void doubleClick(QWidget* control, QPoint at = {})
+{
+    ASSERT_NE(control, nullptr);
+    QTest::mouseDClick(control, Qt::LeftButton, {}, at);
+    settle();
+}
+
 /// Clicks an item of a radio group (its buttons are named after it: "_0", "_1"...).
 inline void choose(widgets::DBRadioGroup* group, int item)
 {
     ASSERT_NE(group, nullptr);
     click(group->findChild<QRadioButton*>(group->objectName() + QStringLiteral("_%1").arg(item)));
+}
+
+/// Chooses a menu's item by its text, as a click on the item does.
+inline void chooseItem(QMenu* menu, const QString& text)
+{
+    ASSERT_NE(menu, nullptr);
+    for (QAction* item : menu->actions()) {
+        if (item->text() == text) {
+            item->trigger();
+            settle();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no menu item " << text.toStdString();
 }
 
 /// A step of a key sequence kept as data: one key with its modifiers, or a text typed key by key.

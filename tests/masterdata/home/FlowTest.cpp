@@ -6,6 +6,8 @@
 #include "platform/db/Query.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DataGrid.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 
 #include <QDate>
@@ -248,7 +250,7 @@ TEST_F(HomeTest, WorkshopModeCollapsesLowStockButFillsIt)
     EXPECT_EQ(column(form->CDS_LowerQty, "PROD_ID"), QStringList{"P1"});
     // This database has no work orders: the list stays empty rather than failing.
     EXPECT_FALSE(form->CDS_OrderMaster->active());
-    form->DBGrid_OrderMasterDblClick();
+    testsupport::doubleClick(form->DBGrid_OrderMaster->viewport());
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -260,7 +262,9 @@ TEST_F(HomeTest, OrderDoubleClickOutsideWorkshopModeDoesNothing)
     homeServices().openForm = [&](const QString& cls, const QString& title) { opened << cls + ' ' + title; };
     auto form = openFlow();
     ASSERT_EQ(form->CDS_OrderMaster->recordCount(), 1);
-    form->DBGrid_OrderMasterDblClick();
+    const QModelIndex order = form->DBGrid_OrderMaster->model()->index(0, 0);
+    testsupport::doubleClick(form->DBGrid_OrderMaster->viewport(),
+                             form->DBGrid_OrderMaster->visualRect(order).center());
     EXPECT_TRUE(opened.isEmpty());
 }
 

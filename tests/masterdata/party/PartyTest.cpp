@@ -601,8 +601,8 @@ TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
     f.CDS_MaterialPrice->edit();
     f.CDS_MaterialPrice->fieldByName("PSALE_PRICE")->setAsFloat(12.5);
     f.CDS_MaterialPrice->post();
-    f.SBtnImpPdClassClick();
-    f.SBtnImpPdClassClick(); // a second import adds nothing
+    f.SBtnImpPdClass->click();
+    f.SBtnImpPdClass->click(); // a second import adds nothing
     EXPECT_EQ(f.CDS_CustPdclassDis->recordCount(), 2);
     f.CDS_CustPdclassDis->first();
     f.CDS_CustPdclassDis->edit();
@@ -623,12 +623,12 @@ TEST_F(Party, SpecialPricesAndClassDiscountsAreSavedWithTheCustomer)
 
     // Import while browsing, and a class row delete while editing, do nothing.
     script.expectMessage("請先進入編輯狀態..!");
-    f.SBtnImpPdClassClick();
+    f.SBtnImpPdClass->click();
     f.editButton->click();
-    f.SBTNCustPdclassDisClick();
+    f.SBTNCustPdclassDis->click();
     cancel(f, script);
     script.expectMessage("確定刪除該筆資料?", ui::Yes);
-    f.SBTNCustPdclassDisClick();
+    f.SBTNCustPdclassDis->click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CUSTOMER_PDCLASS_DIS WHERE CUST_CORP_ID = 'SP1'"), 1);
     EXPECT_EQ(script.pending(), 0);
     QDir(dir).rmdir("Ostrovane");

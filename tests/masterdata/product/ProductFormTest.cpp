@@ -161,7 +161,7 @@ TEST_F(ProductTest, SplitLinesNumberAfterTheHighestAndDeleteAtOnce)
     script.expectMessage(QStringLiteral("確定刪除該筆資料?"), ui::Yes)
         .expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.CDS_PDWork->first();
-    form.deleteSplitLineClick();
+    form.deleteSplitLineButton->click();
     EXPECT_EQ(count("PROD_WORK", QStringLiteral("P1")), 1) << "deleted at once";
     form.CDS_PDWork->append();
     EXPECT_EQ(text(form.CDS_PDWork, "SER_NO"), QStringLiteral("003"));
@@ -269,10 +269,10 @@ TEST_F(ProductTest, HistoryQueriesRunAndScreenshotShowsThePages)
          "'2026/01/02', 3)");
     TFormProduct& form = open();
     form.resize(1000, 640);
-    form.queryHistoryClick();
+    form.queryHistoryButton->click();
     EXPECT_EQ(form.historyGrid->cells(2, 1), QStringLiteral("R1"));
     EXPECT_EQ(form.historyGrid->rowCount(), 3);
-    form.historyPartiesClick();
+    form.historyPartiesButton->click();
     // Kept outside the test's folder so that it can be looked at after the run.
     const QString shots = QDir::tempPath() + QStringLiteral("/tallyvo_product_");
     form.showEditPage();
@@ -301,7 +301,7 @@ TEST_F(ProductTest, ToolsExportAndDocumentOpening)
     EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/Brackwell.ini")));
 
     // The grid's export: titles, every row including the empty last one, no text marker.
-    form.queryHistoryClick();
+    form.queryHistoryButton->click();
     form.historyGrid->setRowCount(4);
     form.historyGrid->setCells(0, 1, QStringLiteral("進貨單"));
     form.historyGrid->setCells(2, 1, QStringLiteral("0012"));
@@ -361,7 +361,7 @@ TEST_F(ProductTest, ResetCopyAndOpeningOnOneProduct)
 
     // Copying a product without a category stops at that field, the copy still being inserted.
     script.expectMessage(QStringLiteral("分類代號錯誤..!"));
-    EXPECT_ANY_THROW(form.SBtnCopyClick());
+    form.SBtnCopy->click();
     EXPECT_EQ(m->state(), data::DataSetState::Insert);
     EXPECT_EQ(text(m, "PROD_NAME"), QStringLiteral("螺絲"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
