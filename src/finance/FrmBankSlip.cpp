@@ -428,8 +428,8 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
     Ed_BANK_NAME = shownBox("Ed_BANK_NAME", 180);
     wwDBLookupCombo2 = moneyLookup("wwDBLookupCombo2", "MONEY_ID");
     DBEdit5 = edit("DBEdit5", "MONEY_RATE", 90, true);
-    DBEdit3 = edit("DBEdit3", "AMT", 120);
-    DBEdit4 = edit("DBEdit4", "CURR_AMT", 120, true);
+    DBEdit3 = edit("DBEdit3", "AMT", 150);
+    DBEdit4 = edit("DBEdit4", "CURR_AMT", 150, true);
     // Made in the order they stand, so Enter goes from the amount to the fee below it.
     DBEdit7 = edit("DBEdit7", "CASH_COST", 120);
     wwDBLookupCombo3 =
@@ -592,16 +592,16 @@ TFormBankTran::TFormBankTran(QWidget* owner) : TFormBankBill(owner, bankTranKind
     Ed_OUT_ACNT_NO = shownBox("Ed_OUT_ACNT_NO", 140);
     wwDBLookupCombo2 = moneyLookup("wwDBLookupCombo2", "OUT_MONEY_ID");
     DBEdit5 = edit("DBEdit5", "OUT_MONEY_RATE", 90, true);
-    DBEdit3 = edit("DBEdit3", "OUT_AMT", 120);
-    DBEdit4 = edit("DBEdit4", "OUT_CURR_AMT", 120, true);
+    DBEdit3 = edit("DBEdit3", "OUT_AMT", 150);
+    DBEdit4 = edit("DBEdit4", "OUT_CURR_AMT", 150, true);
     DBEdit6 = edit("DBEdit6", "OUT_COST", 120);
     wwDBLookupCombo3 = bankAccountLookup("wwDBLookupCombo3", "IN_ACNT_ID");
     Ed_IN_BANK_NAME = shownBox("Ed_IN_BANK_NAME", 180);
     Ed_IN_ACNT_NO = shownBox("Ed_IN_ACNT_NO", 140);
     wwDBLookupCombo4 = moneyLookup("wwDBLookupCombo4", "IN_MONEY_ID");
     DBEdit7 = edit("DBEdit7", "IN_MONEY_RATE", 90, true);
-    DBEdit8 = edit("DBEdit8", "IN_AMT", 120);
-    DBEdit9 = edit("DBEdit9", "IN_CURR_AMT", 120, true);
+    DBEdit8 = edit("DBEdit8", "IN_AMT", 150);
+    DBEdit9 = edit("DBEdit9", "IN_CURR_AMT", 150, true);
     wwDBLookupCombo5 = ledgerLookup("wwDBLookupCombo5", "ACID_EXPENSES");
     Ed_ACID_EXPENSES = shownBox("Ed_ACID_EXPENSES", 180);
 

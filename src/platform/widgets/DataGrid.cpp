@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/Messages.h"
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -425,8 +427,7 @@ class GridDelegate : public QStyledItemDelegate {
             layout->addStretch(1);
             layout->addWidget(button);
             const int column = index.column();
-            QObject::connect(button, &QToolButton::clicked, m_grid,
-                             ui::guard([this, column] { emit m_grid->editButtonClick(column); }));
+            QObject::connect(button, &QToolButton::clicked, m_grid, [this, column] { m_grid->clickEllipsis(column); });
             edit->setProperty("ellipsisColumn", column);
         }
         Q_UNUSED(option);
@@ -461,7 +462,7 @@ class GridDelegate : public QStyledItemDelegate {
         if (event->type() == QEvent::KeyPress && isEllipsisKey(static_cast<QKeyEvent*>(event))) {
             const QVariant column = object->property("ellipsisColumn");
             if (column.isValid()) {
-                ui::guarded([&] { emit m_grid->editButtonClick(column.toInt()); });
+                m_grid->clickEllipsis(column.toInt());
                 return true;
             }
         }
@@ -960,7 +961,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
         }
     }
     if (isEllipsisKey(event) && hasEllipsis(currentIndex().column())) {
-        emit editButtonClick(currentIndex().column());
+        clickEllipsis(currentIndex().column());
         return;
     }
     if ((m_enterWalks || m_rowsAddable) && key.isEnter() && event->modifiers() == Qt::NoModifier) {
@@ -1197,13 +1198,26 @@ void DataGrid::mousePressEvent(QMouseEvent* event)
     QTableView::mousePressEvent(event);
 }
 
+void DataGrid::clickEllipsis(int column)
+{
+    QPointer<DataGrid> self(this);
+    ui::guarded([&] { emit editButtonClick(column); });
+    // A picker's dialog hands the focus back to the cell editor its pick closed, so the window's
+    // focus would fall to whatever comes next in its chain and the clerk's Tab would leave the grid.
+    if (!self || !isVisible() || !isEnabled())
+        return;
+    const QWidget* focus = window()->focusWidget();
+    if (!focus || !ui::isInside(focus, this))
+        setFocus(Qt::OtherFocusReason);
+}
+
 void DataGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // A double click on a cell with an ellipsis opens its picker rather than its editor.
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && hasEllipsis(index.column())) {
         setCurrentIndex(index);
-        ui::guarded([&] { emit editButtonClick(index.column()); });
+        clickEllipsis(index.column());
         return;
     }
     QTableView::mouseDoubleClickEvent(event);

@@ -254,6 +254,9 @@ class DataGrid : public QTableView {
     /// Whether the column (model index) has an ellipsis button. Ctrl+Enter in its cell, editor open
     /// or not, and a double click on it click the button (editButtonClick).
     bool hasEllipsis(int column) const;
+    /// Clicks a column's ellipsis (editButtonClick). The keys come back to the grid afterwards,
+    /// whatever the picker behind it did with the focus.
+    void clickEllipsis(int column);
     /// The design column shown at a view column, or null.
     const GridColumn* columnAt(int column) const;
     /// Where a picker of the current cell pops up: at the mouse over the grid, else below the cell.

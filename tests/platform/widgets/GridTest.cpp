@@ -1,6 +1,7 @@
 #include "Fixture.h"
 #include "platform/Errors.h"
 #include "platform/os/IniFile.h"
+#include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/widgets/DataControls.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -325,6 +327,44 @@ TEST(DataGrid, AnEllipsisAnswersCtrlEnterAndADoubleClick)
     EXPECT_TRUE(p.grid->isEditingCell()) << "the typed text waits in its cell";
     EXPECT_EQ(p.grid->editorText(), "X");
     EXPECT_NE(p.c.set.fieldByName("CORP_ID")->asString(), "X");
+}
+
+// A picker behind an ellipsis may leave the focus anywhere when its dialog closes (the cell editor it
+// came from is gone): the keys come back to the grid, so Tab walks on from the picked cell.
+TEST(DataGrid, KeysComeBackToTheGridAfterItsPicker)
+{
+    GridPage p;
+    p.grid->setColumns(
+        {widgets::GridColumn("CORP_ID", QStringLiteral("編號"), 60).withButton(), {"CORP_NAME", {}, 120}});
+    auto* elsewhere = new QLineEdit(&p.form);
+    elsewhere->show();
+    QObject::connect(p.grid, &widgets::DataGrid::editButtonClick, [&](int) {
+        p.grid->discardTypedText();
+        elsewhere->setFocus();
+        if (!p.c.set.isEditing())
+            p.c.set.edit();
+        p.c.set.fieldByName("CORP_ID")->setAsString("C009");
+    });
+    struct Case {
+        const char* how;
+        bool typedFirst;
+        const char* name; // one key: the first opens the cell's editor
+    } cases[] = {{"Ctrl+Enter on a typed cell", true, "Y"}, {"Ctrl+Enter on a cell", false, "W"}};
+    for (const Case& c : cases) {
+        p.grid->setFocus();
+        p.grid->setCurrentIndex(p.grid->model()->index(1, 0));
+        if (c.typedFirst)
+            QTest::keyClicks(p.grid, "X");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ui::isInside(QApplication::focusWidget(), p.grid)) << c.how;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(QApplication::focusWidget(), c.name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.c.set.fieldByName("CORP_ID")->asString(), "C009") << c.how;
+        EXPECT_EQ(p.c.set.fieldByName("CORP_NAME")->asString(), c.name) << c.how;
+    }
 }
 
 // A box of the edit page that the edit made read-only (a code in use) refuses the same field in the
