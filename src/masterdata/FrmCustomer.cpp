@@ -179,11 +179,10 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
         todosGrid->setObjectName(QStringLiteral("DBGrid3"));
         todosGrid->setRowsAddable(true);
         todosGrid->setDataSource(DS_CustDo);
-        todosGrid->setColumns({widgets::GridColumn(QStringLiteral("DO_DATE"), QStringLiteral("待辦日期"), 100)
-                                   .withMask(widgets::kDateMask)
-                                   .withButton(),
-                               {QStringLiteral("DO_REMARK"), QStringLiteral("待辦事項"), 400},
-                               {QStringLiteral("PROCESS_STATE"), QStringLiteral("處理狀態"), 200}});
+        todosGrid->setColumns(
+            {widgets::GridColumn(QStringLiteral("DO_DATE"), QStringLiteral("待辦日期"), 100).withButton(),
+             {QStringLiteral("DO_REMARK"), QStringLiteral("待辦事項"), 400},
+             {QStringLiteral("PROCESS_STATE"), QStringLiteral("處理狀態"), 200}});
         deleteTodoButton = widgets::toolButton(TabDo, QStringLiteral("SpeedButton17"), QStringLiteral("刪除"),
                                                QStringLiteral("刪除待辦事項"));
         l->addWidget(deleteTodoButton, 0, Qt::AlignLeft);

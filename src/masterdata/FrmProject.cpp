@@ -93,7 +93,6 @@ TFormProject::TFormProject(QWidget* owner)
         e->setObjectName(QString::fromLatin1(name));
         e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
-        e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
         e->setMaximumWidth(110);
         return e;
     };

@@ -38,7 +38,6 @@ const QStringList kColumns =
                         "JOB_TITLE,ORG_ID,ORG_NAME,BIRTH_DAY,IDENTITY_ID,SEEK_COST,REMARK,RFD_DATE,LEFT_DATE,GENDER,"
                         "ACTIVE_YN,CHG_DATETIME,CHG_USER,CHG_HOST,CR_DATETIME,CR_USER,CR_HOST,WUID")
         .split(QLatin1Char(','));
-const QString kDateMask = QStringLiteral("!0000/99/99;1;_");
 
 db::Connection& connection()
 {
@@ -211,9 +210,6 @@ void TFormEmployee::CDS_DataMasterAfterOpen()
     for (const auto& [name, handler] : validators)
         if (data::Field* f = m.findField(QLatin1String(name)))
             f->onValidate = [handler = handler](data::Field&) { handler(); };
-    for (const char* date : {"BIRTH_DAY", "RFD_DATE", "LEFT_DATE"})
-        if (data::Field* f = m.findField(QLatin1String(date)))
-            f->setEditMask(kDateMask);
     setNewPassword({});
 }
 

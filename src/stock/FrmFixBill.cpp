@@ -393,9 +393,7 @@ widgets::DBEdit* TFormFixBill::fieldBox(QWidget* parent, const char* name, const
 
 QWidget* TFormFixBill::dateBox(QWidget* parent, const char* name, const char* field, const char* button)
 {
-    widgets::DBEdit* e = fieldBox(parent, name, field, 100);
-    e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    return row(parent, {e, dateButton(button, QString::fromLatin1(field), parent)});
+    return row(parent, {fieldBox(parent, name, field, 100), dateButton(button, QString::fromLatin1(field), parent)});
 }
 
 // --- form and record -----------------------------------------------------------------------------

@@ -37,6 +37,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
@@ -1004,6 +1005,189 @@ TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
         closeOpened(o);
     }
     EXPECT_GT(grids, 10);
+    EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
+}
+
+// A date is typed as a date wherever it is edited, the field knowing it holds one: in the boxes of
+// the records and documents and in the date cells of their grids, digits alone fill its places and
+// a text that is no date is refused as it is written, the field keeping what it held.
+TEST_F(RegistryOnScreen, EveryDateBoxAndDateCellTakesDigitsAsADate)
+{
+    const struct {
+        const char* form;
+        const char* grid; ///< the grid whose cell of the field is typed in; null: the field's box
+        const char* field;
+    } cases[] = {
+        {"TFormBankAccount", nullptr, "OPEN_DATE"}, {"TFormEmployee", nullptr, "BIRTH_DAY"},
+        {"TFormProject", nullptr, "INI_DATE"},      {"TFormFixBill", nullptr, "CALL_DATE"},
+        {"TFormCustSale", nullptr, "INVOICE_DATE"}, {"TFormCustQuote", nullptr, "END_DATE"},
+        {"TFormCustomer", "DBGrid3", "DO_DATE"},    {"TFormRec", "DBGrid4", "EXPDATE"},
+        {"TFormRec", "DBGrid1", "BILL_DATE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " " + c.field);
+        const Opened o = openAsTheMenuDoes(*session, *window, QLatin1String(c.form));
+        auto* form = qobject_cast<core::TFormDataClass*>(o.form.data());
+        ASSERT_TRUE(form && o.sub);
+        o.sub->showMaximized();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        testsupport::press(Qt::Key_F5);
+        settle();
+        ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+        QWidget* control = c.grid ? form->findChild<QWidget*>(QLatin1String(c.grid)) : nullptr;
+        if (!c.grid)
+            for (widgets::DBEdit* box : form->findChildren<widgets::DBEdit*>())
+                if (box->dataField() == QLatin1String(c.field))
+                    control = box;
+        ASSERT_NE(control, nullptr);
+        if (control == form->browseGrid)
+            form->formPages->setCurrentWidget(form->browsePage);
+        showPagesOf(control);
+        settle();
+        ASSERT_TRUE(control->isVisible());
+        auto* grid = qobject_cast<widgets::DataGrid*>(control);
+        data::Field* field = nullptr;
+        int column = -1;
+        if (grid) {
+            grid->setFocus();
+            if (grid->model()->rowCount() == 0)
+                testsupport::press(Qt::Key_Down);
+            settle();
+            for (int i = 0; i < grid->dataModel()->columnCount(); ++i)
+                if (data::Field* f = grid->dataModel()->fieldAt(i); f && f->fieldName() == QLatin1String(c.field))
+                    std::tie(field, column) = std::pair(f, i);
+        } else {
+            field = qobject_cast<widgets::DBEdit*>(control)->field();
+        }
+        ASSERT_TRUE(field && field->fieldName() == QLatin1String(c.field));
+        for (const auto& [typed, kept] : {std::pair("20261216", true), std::pair("20261399", false)}) {
+            SCOPED_TRACE(typed);
+            if (grid) {
+                grid->setCurrentIndex(grid->model()->index(grid->currentIndex().row(), column));
+                grid->setFocus();
+            } else {
+                control->setFocus();
+                qobject_cast<QLineEdit*>(control)->selectAll();
+            }
+            const int told = answers.told;
+            testsupport::type(QString::fromLatin1(typed));
+            testsupport::press(Qt::Key_Tab);
+            settle();
+            EXPECT_EQ(field->asString(), QStringLiteral("2026/12/16"));
+            if (kept) {
+                EXPECT_EQ(answers.told, told) << answers.lastText.toStdString();
+            } else {
+                EXPECT_EQ(answers.told, told + 1);
+                EXPECT_EQ(answers.lastText, QStringLiteral("2026/13/99 不是正確的日期..!"));
+            }
+        }
+        testsupport::press(Qt::Key_Escape);
+        settle();
+        closeOpened(o);
+    }
+}
+
+/// What a clerk types into on a record's page as shown: boxes, lists, check boxes, text areas, each
+/// choice (the parent of its radio buttons) and each grid taking typing, a grid being one stop.
+QList<QWidget*> typedInto(QWidget* page, QWidget* form)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || partOfAControl(w, form))
+            continue;
+        if (qobject_cast<QRadioButton*>(w)) {
+            if (!out.contains(w->parentWidget()))
+                out << w->parentWidget();
+            continue;
+        }
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+            continue;
+        const auto* line = qobject_cast<const QLineEdit*>(w);
+        const auto* text = qobject_cast<const QPlainTextEdit*>(w);
+        const auto* grid = qobject_cast<const widgets::DataGrid*>(w);
+        if ((line && !line->isReadOnly()) || (text && !text->isReadOnly()) || (grid && editable(grid)) ||
+            qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QAbstractSpinBox*>(w))
+            out << w;
+    }
+    return out;
+}
+
+/// The grid holding the focus (or its cell editor), or null.
+widgets::DataGrid* gridHolding(QWidget* focus)
+{
+    for (QWidget* w = focus; w; w = w->parentWidget())
+        if (auto* grid = qobject_cast<widgets::DataGrid*>(w))
+            return grid;
+    return nullptr;
+}
+
+// Every registered form, opened as the menu opens it with a new record started by F5, is typed by
+// keys from its first box: Enter reaches every box, list, check box, choice and grid shown on the
+// record, a grid being one stop that Tab leaves for the next box (the payment's footer after its
+// lines). Off until the forms pass: on 27 forms (the documents, settlements, invoice registers,
+// cheque batches, stock changes and work orders) Enter goes from the header into the lines grid,
+// which keeps Tab for its cells, and no key leaves it for the boxes after it.
+TEST_F(RegistryOnScreen, DISABLED_EnterReachesEveryShownInputOfANewRecord)
+{
+    QStringList found;
+    int forms = 0;
+    for (const QString& name : ui::registeredForms()) {
+        const Opened o = openAsTheMenuDoes(*session, *window, name);
+        auto* form = qobject_cast<core::TFormDataClass*>(o.form.data());
+        if (!form || !o.sub) {
+            closeOpened(o);
+            continue;
+        }
+        o.sub->showMaximized();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        testsupport::press(Qt::Key_F5);
+        settle();
+        if (o.form && form->CDS_DataMaster->state() == data::DataSetState::Insert) {
+            ++forms;
+            const QList<QWidget*> inputs = typedInto(form->editPage, form);
+            QList<QPointer<QWidget>> missing;
+            for (QWidget* w : inputs)
+                missing << w;
+            const auto holding = [](const QWidget* input, const QWidget* focus) {
+                return focus && (input == focus || input->isAncestorOf(focus) || focus->focusProxy() == input);
+            };
+            QStringList walk;
+            const int told = answers.told;
+            for (int step = 0; step < 3 * inputs.size() + 6 && o.form && !missing.isEmpty(); ++step) {
+                QWidget* focus = QApplication::focusWidget();
+                missing.removeIf([&](const QPointer<QWidget>& w) { return !w || holding(w, focus); });
+                if (const QString at = focus ? nameOf(focus) : QStringLiteral("nothing");
+                    walk.isEmpty() || walk.last() != at)
+                    walk << at;
+                // A code the record cannot be without is typed as the clerk would, when its refusal names it.
+                const int before = answers.told;
+                testsupport::press(gridHolding(focus) ? Qt::Key_Tab : Qt::Key_Return);
+                settle();
+                if (answers.told > before && QApplication::focusWidget() == focus)
+                    for (const auto& [named, code] : {std::pair("客戶", "C001"), {"廠商", "S001"}, {"倉", "A1"}})
+                        if (answers.lastText.contains(QString::fromUtf8(named))) {
+                            testsupport::type(QString::fromLatin1(code));
+                            break;
+                        }
+            }
+            QStringList unreached;
+            for (const QPointer<QWidget>& w : missing)
+                if (w)
+                    unreached << nameOf(w);
+            if (!unreached.isEmpty())
+                found << QStringLiteral("%1 misses %2 (Enter went %3; %4 messages, the last \"%5\")")
+                             .arg(name, unreached.join(QLatin1Char(' ')), walk.join(QStringLiteral(" > ")))
+                             .arg(answers.told - told)
+                             .arg(answers.told > told ? answers.lastText : QString());
+        }
+        if (o.form)
+            testsupport::press(Qt::Key_F9);
+        settle();
+        closeOpened(o);
+    }
+    EXPECT_GT(forms, 40);
     EXPECT_EQ(found, QStringList()) << found.join(QLatin1Char('\n')).toStdString();
 }
 

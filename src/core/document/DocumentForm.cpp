@@ -532,7 +532,6 @@ void TFormDocument::buildPages()
     doc->addWidget(secBill, 1, 1);
     doc->addWidget(label(QStringLiteral("帳款日期"), TabSheetDoc), 2, 0);
     auto* accDate = pageEdit(TabSheetDoc, "DBEditAccDate", "ACC_DATE", 100);
-    accDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
     // The box and its picker share one cell, so a form that hides the accounting date hides both.
     doc->addWidget(
         formparts::row(TabSheetDoc, {accDate, dateButton("SpeedButton12", QStringLiteral("ACC_DATE"), TabSheetDoc)}), 2,
@@ -548,7 +547,6 @@ void TFormDocument::buildPages()
     invoice->addWidget(pageEdit(TabSheetInvoice, "DBEditInvoiceClass", "INVOICE_CLASS", 80), 0, 1);
     invoice->addWidget(label(QStringLiteral("發票日期"), TabSheetInvoice), 1, 0);
     invoiceDateBox = pageEdit(TabSheetInvoice, "DBEdit12", "INVOICE_DATE", 100);
-    invoiceDateBox->setEditMask(widgets::kDateMask);
     invoice->addWidget(invoiceDateBox, 1, 1);
     invoice->addWidget(label(QStringLiteral("發票號碼"), TabSheetInvoice), 2, 0);
     invoiceNumberBox = pageEdit(TabSheetInvoice, "DBEdit11", "INVOICE_NUM", 120);
@@ -662,7 +660,6 @@ void TFormDocument::addValidityPeriod(const QString& endCaption)
         e->setObjectName(QString::fromLatin1(name));
         e->setDataSource(masterSource);
         e->setDataField(QString::fromLatin1(field));
-        e->setEditMask(QStringLiteral("!0000/99/99;1;_"));
         e->setFixedWidth(100);
         return e;
     };

@@ -162,7 +162,6 @@ void TFormBillBase::buildHeader()
         return widgets::boundEdit(header, name, masterSource, field, width, readOnly);
     };
     DBEditBillDate = edit("DBEditBillDate", "BILL_DATE", 100, false);
-    DBEditBillDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
     DBEditBillId = edit("DBEditBillId", "MASTERBILLID", 150, true);
     HeaderLayout->addWidget(label(QStringLiteral("單據日期"), header), 0, 0);
     HeaderLayout->addWidget(row(header, {DBEditBillDate}), 0, 1);

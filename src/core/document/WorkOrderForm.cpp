@@ -157,7 +157,6 @@ void TFormWorkOrder::buildPages(bool consumedFirst)
         return e;
     };
     dateBox = edit("DBEdit1", "BILL_DATE", 100);
-    dateBox->setEditMask(QStringLiteral("!0000/99/99;1;_"));
     datePickButton = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), header);
     numberBox = edit("DBEdit2", "MASTERBILLID", 150, true);
     clerkBox = new widgets::LookupCombo(header);

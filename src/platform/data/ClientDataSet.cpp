@@ -5,6 +5,7 @@
 #include "platform/data/Provider.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/text/DateText.h"
 #include "platform/text/Identifiers.h"
 
 #include <QFile>
@@ -232,6 +233,11 @@ void ClientDataSet::bindFields(const QList<FieldDef>& defs, BindMode mode)
         f->setRequired(d.required);
         f->setOrigin(d.originTable, d.originColumn);
     }
+    // A field holding a date gives its mask to every box and grid cell it is typed in.
+    for (Field* f : m_fields)
+        if (f->isText() && f->editMask().isEmpty() && !f->isCalculated() &&
+            (platform::isDateColumn(f->fieldName(), f->size()) || platform::isDateColumn(f->originColumn(), f->size())))
+            f->setEditMask(platform::kDateMask);
     layoutSlots();
     m_slotSource.assign(m_stored.size(), -1);
     m_slotConvert.assign(m_stored.size(), false);

@@ -163,6 +163,12 @@ bool isDateMask(const QString& mask)
     return date.match(body).hasMatch();
 }
 
+bool isDateColumn(const QString& name, int size)
+{
+    return size == 10 && (name.endsWith(QLatin1String("DATE"), Qt::CaseInsensitive) ||
+                          name.endsWith(QLatin1String("_DAY"), Qt::CaseInsensitive));
+}
+
 void checkDateText(const QString& text)
 {
     QString digits = text;

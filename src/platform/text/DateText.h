@@ -33,8 +33,14 @@ QString dateToStr(const QDate& date);
 QDate strToDate(const QString& text);
 /// Reads "yyyy/mm/dd" with an optional " hh:nn[:ss[.zzz]]"; raises "「<text>」不是有效的日期時間..!".
 QDateTime strToDateTime(const QString& text);
+/// The edit mask of every date box and date cell: typed digits fill the date's places, so 20261216
+/// is 2026/12/16, and a text that is no date is refused with the date message when it is written.
+inline const QString kDateMask = QStringLiteral("!0000/99/99;1;_");
 /// True for an edit mask that takes a "yyyy/mm/dd" date ("!0000/99/99;1;_" and the like).
 bool isDateMask(const QString& mask);
+/// Whether a text column holds a "yyyy/mm/dd" date, as the database names them: ten characters,
+/// named ...DATE or ..._DAY (a date and time is twenty, named ...DATETIME).
+bool isDateColumn(const QString& name, int size);
 /// Raises "<text> 不是正確的日期..!" unless the text is blank (only separators and blanks) or a
 /// real "yyyy/mm/dd" date.
 void checkDateText(const QString& text);
