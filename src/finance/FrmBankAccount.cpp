@@ -127,7 +127,6 @@ TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAc
     balanceEdit->setReadOnly(true);
     balanceEdit->setFocusPolicy(Qt::NoFocus);
     widgets::DBEdit* openDate = edit("DBEdit9", "OPEN_DATE", 110);
-    openDate->setEditMask(QStringLiteral("!0000/99/99;1;_"));
     widgets::DBEdit* leadCode = edit("DBEdit14", "PAGE_LEADCODE", 100);
     leadCode->setUpperCase(true);
 
@@ -228,11 +227,16 @@ void TFormBankAccount::CDS_DataMasterBEFORE_AMTChange()
 
 void TFormBankAccount::CDS_DataMasterBANK_IDValidate(data::Field& field)
 {
-    // A code missing from the bank list is kept, with no name.
-    const QString name =
-        DSP_Master->connection()
-            ->scalar(QStringLiteral("SELECT FIRST 1 BANK_NAME FROM BANK_ITEM WHERE BANK_ID = ?"), {field.asString()})
-            .toString();
+    // A code no bank has would leave the account without a bank to print on its cheques.
+    const QString code = field.asString().trimmed();
+    QString name;
+    if (!code.isEmpty()) {
+        const QVariant stored = DSP_Master->connection()->scalar(
+            QStringLiteral("SELECT FIRST 1 COALESCE(BANK_NAME, '') FROM BANK_ITEM WHERE BANK_ID = ?"), {code});
+        if (!stored.isValid())
+            ui::refuse(QStringLiteral("銀行代號錯誤..!"));
+        name = stored.toString();
+    }
     CDS_DataMaster->fieldByName(QStringLiteral("BANK_NAME"))->setAsString(name);
 }
 

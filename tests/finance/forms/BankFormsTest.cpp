@@ -57,9 +57,10 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     type(form.codeEdit, QStringLiteral("B1"));
     type(form.nameEdit, QStringLiteral("富邦活存"));
 
-    // The bank's name comes with its code; a code not in the list is kept with no name.
-    field(form, "BANK_ID")->setAsString(QStringLiteral("999"));
-    EXPECT_EQ(field(form, "BANK_ID")->asString(), QStringLiteral("999"));
+    // The bank's name comes with its code; a code no bank has is refused.
+    script.expectMessage(QStringLiteral("銀行代號錯誤..!"));
+    EXPECT_FALSE(ui::guarded([&] { field(form, "BANK_ID")->setAsString(QStringLiteral("999")); }));
+    EXPECT_EQ(field(form, "BANK_ID")->asString(), QString());
     EXPECT_EQ(field(form, "BANK_NAME")->asString(), QString());
     type(form.bankBox, QStringLiteral("012"));
     QTest::keyClick(form.bankBox, Qt::Key_Tab);

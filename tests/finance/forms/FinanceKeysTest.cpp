@@ -31,7 +31,7 @@ class FinanceKeys : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {52, 54, 56, 57, 64, 65, 67, 144, 145})
+        for (int item : {52, 54, 55, 56, 57, 64, 65, 67, 144, 145})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '大同商行')");
@@ -157,6 +157,71 @@ TEST_F(FinanceKeys, TheBankCodeIsTakenByEnterThroughItsList)
     EXPECT_EQ(enterWalk(5),
               QStringList({"DBEdit5", "DBComboBox1", "DBEdit6", "DBEdit7", "DBEdit9", "wwDBLookupCombo2"}));
     cancel(script);
+}
+
+// A bank code no bank has is refused where it is typed, as the other codes are: the box keeps the
+// focus and the account is not stored with it; the bank's own code then fills its name.
+TEST_F(FinanceKeys, ABankCodeNoBankHasIsRefusedInItsBox)
+{
+    auto& bank = open<finance::TFormBankAccount>(52);
+    DialogScript script;
+    press(Qt::Key_F5);
+    testsupport::type(QStringLiteral("B7"));
+    press(Qt::Key_Return);
+    testsupport::type(QStringLiteral("TB7"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), QStringLiteral("wwDBLookupCombo1"));
+    for (const char* unknown : {"999", "004USD"}) {
+        SCOPED_TRACE(unknown);
+        script.expectMessage(QStringLiteral("銀行代號錯誤..!"));
+        testsupport::type(QString::fromLatin1(unknown));
+        press(Qt::Key_Return);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(focused(), QStringLiteral("wwDBLookupCombo1"));
+        EXPECT_EQ(field(bank, "BANK_ID")->asString(), QString());
+        bank.bankBox->lineEdit()->selectAll();
+    }
+    testsupport::type(QStringLiteral("004"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), QStringLiteral("DBEdit5"));
+    EXPECT_EQ(bank.findChild<QLineEdit*>(QStringLiteral("DBEdit4"))->text(), QStringLiteral("臺灣銀行"));
+    press(Qt::Key_F8);
+    EXPECT_EQ(bank.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(
+        testsupport::rowText(conn(), "SELECT BANK_ID, BANK_NAME, BEFORE_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = 'B7'"),
+        QStringLiteral("004,臺灣銀行,0"));
+    EXPECT_EQ(script.pending(), 0);
+    session->exec("DELETE FROM BANK_ACCOUNT WHERE ACNT_ID = 'B7'");
+}
+
+// The largest amount a bank slip or a transfer takes (NT$ at 0 decimals, as a new database ships)
+// shows whole in its box once typed, grouped in thousands.
+TEST_F(FinanceKeys, TheLargestSlipAndTransferAmountShowsWhole)
+{
+    DialogScript script;
+    const struct {
+        int item;
+        const char* box;
+        const char* shot;
+    } cases[] = {{54, "DBEdit3", "bank_slip_largest"},
+                 {55, "DBEdit3", "transfer_out_largest"},
+                 {55, "DBEdit8", "transfer_in_largest"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        auto& form = open(c.item);
+        press(Qt::Key_F5);
+        ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+        auto* box = child<QLineEdit>(form, c.box);
+        box->setFocus();
+        box->selectAll();
+        testsupport::type(QStringLiteral("999999999999"));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(box->text(), QStringLiteral("999,999,999,999"));
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), box->contentsRect().width() - 8);
+        testsupport::screenshot(&form, QLatin1String(c.shot));
+        cancel(script);
+    }
+    EXPECT_EQ(script.pending(), 0);
 }
 
 // Tab out of a dropped list leaves the code as typed for the box's own check: an account no one has
