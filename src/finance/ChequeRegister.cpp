@@ -89,36 +89,35 @@ TFormChequeRegister::TFormChequeRegister(QWidget* owner, ChequeRegisterDef def)
 
     page = new QGridLayout(editPanel);
     page->setColumnStretch(3, 1);
-    DBEdit2 = edit("DBEdit2", "CHK_ID", 180);
-    DBEdit2->setUpperCase(true);
-    DBEdit3 = edit("DBEdit3", "CORP_ID", 140);
-    connect(DBEdit3, &widgets::DBEdit::dblClicked, this, ui::guard([this] { DBEdit3DblClick(); }));
-    wwDBLookupCombo2 = makeLookup(editPanel, "wwDBLookupCombo2", masterSource, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
-                                  {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
-                                   {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
-    wwDBLookupCombo3 =
-        makeLookup(editPanel, "wwDBLookupCombo3", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
-                   {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
-                    {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
-    wwDBLookupCombo4 = makeLookup(editPanel, "wwDBLookupCombo4", masterSource, "ACID_TAR", CDS_Accounts, "ACCOUNT_ID",
+    chequeNumberBox = edit("DBEdit2", "CHK_ID", 180);
+    chequeNumberBox->setUpperCase(true);
+    partyBox = edit("DBEdit3", "CORP_ID", 140);
+    connect(partyBox, &widgets::DBEdit::dblClicked, this, ui::guard([this] { pickParty(); }));
+    currencyBox = makeLookup(editPanel, "wwDBLookupCombo2", masterSource, "MONEY_ID", CDS_MoneyItem, "MONEY_ID",
+                             {{QStringLiteral("MONEY_ID"), QStringLiteral("幣別代號"), 10},
+                              {QStringLiteral("MONEY_NAME"), QStringLiteral("幣別名稱"), 20}});
+    employeeBox = makeLookup(editPanel, "wwDBLookupCombo3", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                             {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                              {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
+    contraAccountBox = makeLookup(editPanel, "wwDBLookupCombo4", masterSource, "ACID_TAR", CDS_Accounts, "ACCOUNT_ID",
                                   accountColumns());
-    DBRadioGroup2 = new widgets::DBRadioGroup(QStringLiteral("支票現況"), editPanel);
-    DBRadioGroup2->setObjectName(QStringLiteral("DBRadioGroup2"));
-    DBRadioGroup2->setDataSource(masterSource);
-    DBRadioGroup2->setDataField(QStringLiteral("CHK_TYPE"));
-    DBRadioGroup2->setItems(m_def.stateCaptions, m_def.stateCodes);
-    DBRadioGroup2->setColumns(int(m_def.stateCodes.size()));
-    DBRadioGroup2->setReadOnly(true);
-    DBRadioGroup2->setFocusPolicy(Qt::NoFocus);
+    stateGroup = new widgets::DBRadioGroup(QStringLiteral("支票現況"), editPanel);
+    stateGroup->setObjectName(QStringLiteral("DBRadioGroup2"));
+    stateGroup->setDataSource(masterSource);
+    stateGroup->setDataField(QStringLiteral("CHK_TYPE"));
+    stateGroup->setItems(m_def.stateCaptions, m_def.stateCodes);
+    stateGroup->setColumns(int(m_def.stateCodes.size()));
+    stateGroup->setReadOnly(true);
+    stateGroup->setFocusPolicy(Qt::NoFocus);
     Edit_Agree = displayBox("Edit_Agree", 40);
     Ed_ACID_TAR = displayBox("Ed_ACID_TAR", 200);
     Ed_AccBillID = displayBox("Ed_AccBillID", 160);
-    SpeedButton11 = button("SpeedButton11", QStringLiteral("拋轉"), QStringLiteral("會計傳票拋轉"));
-    SpeedButton13 = button("SpeedButton13", QStringLiteral("開啟"), QStringLiteral("會計傳票開啟"));
-    onClick(SpeedButton11, [this] { SpeedButton11Click(); });
-    onClick(SpeedButton13, [this] { SpeedButton13Click(); });
+    makeVoucherButton = button("SpeedButton11", QStringLiteral("拋轉"), QStringLiteral("會計傳票拋轉"));
+    openVoucherButton = button("SpeedButton13", QStringLiteral("開啟"), QStringLiteral("會計傳票開啟"));
+    onClick(makeVoucherButton, [this] { makeVoucher(); });
+    onClick(openVoucherButton, [this] { openVoucher(); });
 
-    masterSource->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
+    masterSource->onDataChange = [this](data::DataSource&, data::Field*) { masterChanged(); };
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
 }
 
@@ -270,7 +269,7 @@ void TFormChequeRegister::afterOpening()
                         .scalar(QStringLiteral("SELECT FIRST 1 MAINFLAG FROM SYS_MENU WHERE ITEM_NO = ?"), {item})
                         .toString()
                         .trimmed();
-    DataSource1DataChange();
+    masterChanged();
 }
 
 void TFormChequeRegister::CDS_DataMasterAfterOpen()
@@ -301,7 +300,7 @@ void TFormChequeRegister::CDS_DataMasterAfterOpen()
     TFormDataClass::CDS_DataMasterAfterOpen();
 }
 
-void TFormChequeRegister::DataSource1DataChange()
+void TFormChequeRegister::masterChanged()
 {
     const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
     // The approval box follows the record through every change: a scroll, a new cheque's
@@ -327,7 +326,7 @@ void TFormChequeRegister::FormActivate()
 {
     TFormDataClass::FormActivate();
     if (CDS_DataMaster->active() && CDS_DataMaster->state() == data::DataSetState::Browse)
-        DataSource1DataChange();
+        masterChanged();
 }
 
 // --- a new cheque ----------------------------------------------------------------------------------
@@ -335,8 +334,8 @@ void TFormChequeRegister::FormActivate()
 void TFormChequeRegister::newPressed()
 {
     TFormDataClass::newPressed();
-    DBEdit2->setReadOnly(false);
-    DBEdit2->setFocusPolicy(Qt::StrongFocus);
+    chequeNumberBox->setReadOnly(false);
+    chequeNumberBox->setFocusPolicy(Qt::StrongFocus);
     if (firstTyped)
         firstTyped->setFocus();
 }
@@ -346,8 +345,8 @@ void TFormChequeRegister::refuseApprovedAndKeepNumber(const std::optional<cheque
     const QString number = M("CHK_ID")->asString();
     if (!row || row->approved != QLatin1String("N"))
         refuse(QStringLiteral("◤") + number + QStringLiteral("票號已覆核") + QStringLiteral("◢..!"));
-    DBEdit2->setReadOnly(true);
-    DBEdit2->setFocusPolicy(Qt::NoFocus);
+    chequeNumberBox->setReadOnly(true);
+    chequeNumberBox->setFocusPolicy(Qt::NoFocus);
 }
 
 void TFormChequeRegister::fillNewChequeDefaults(bool withApproval)
@@ -560,7 +559,7 @@ void TFormChequeRegister::SBtnSearchClick()
 
 // --- vouchers ----------------------------------------------------------------------------------------
 
-void TFormChequeRegister::SpeedButton11Click()
+void TFormChequeRegister::makeVoucher()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty())
         return;
@@ -568,10 +567,10 @@ void TFormChequeRegister::SpeedButton11Click()
         refuse(why);
     OpenLinkedForm(QLatin1String(kVoucherClass), QString::fromUtf8(kVoucherItem), sMainFlag, M("CHK_ID")->asString(),
                    1);
-    DataSource1DataChange();
+    masterChanged();
 }
 
-void TFormChequeRegister::SpeedButton13Click()
+void TFormChequeRegister::openVoucher()
 {
     if (const QString why = openVoucherRefusal(); !why.isEmpty())
         refuse(why);
@@ -594,7 +593,7 @@ void TFormChequeRegister::openDatePicker(const char* field)
         date->setAsString(dialog->GetDate(QStringLiteral("YYYY/MM/DD")).toString());
 }
 
-void TFormChequeRegister::DBEdit3DblClick()
+void TFormChequeRegister::pickParty()
 {
     if (!m_def.partyPicker || m_def.partyTable.isEmpty() || CDS_DataMaster->state() == data::DataSetState::Browse)
         return;

@@ -56,18 +56,18 @@ class TFormChequeRegister : public core::TFormDataClass {
 
     QString sMainFlag;
 
-    widgets::DBEdit* DBEdit1;               ///< first date (received / issued)
-    widgets::DBEdit* DBEdit2;               ///< cheque number
-    widgets::DBEdit* DBEdit3;               ///< party code
-    widgets::DBRadioGroup* DBRadioGroup2;   ///< state, read-only
-    widgets::LookupCombo* wwDBLookupCombo2; ///< currency
-    widgets::LookupCombo* wwDBLookupCombo3; ///< employee
-    widgets::LookupCombo* wwDBLookupCombo4; ///< contra account
+    widgets::DBEdit* dateBox; ///< the date received or issued
+    widgets::DBEdit* chequeNumberBox;
+    widgets::DBEdit* partyBox;
+    widgets::DBRadioGroup* stateGroup; ///< state, read-only
+    widgets::LookupCombo* currencyBox;
+    widgets::LookupCombo* employeeBox;
+    widgets::LookupCombo* contraAccountBox;
     QLineEdit* Edit_Agree;
     QLineEdit* Ed_ACID_TAR;
     QLineEdit* Ed_AccBillID;
-    QToolButton* SpeedButton11; ///< 會計傳票拋轉
-    QToolButton* SpeedButton13; ///< 會計傳票開啟
+    QToolButton* makeVoucherButton; ///< 會計傳票拋轉
+    QToolButton* openVoucherButton; ///< 會計傳票開啟
 
     PickList CDS_MoneyItem;
     PickList CDS_Employee;
@@ -83,10 +83,11 @@ class TFormChequeRegister : public core::TFormDataClass {
     void SBtnAgreeClick() override;
     void SBtnPrintClick() override;
     void SBtnSearchClick() override;
-    virtual void DataSource1DataChange();
-    virtual void SpeedButton11Click();
-    virtual void SpeedButton13Click();
-    void DBEdit3DblClick();
+    virtual void masterChanged();
+    virtual void makeVoucher();
+    virtual void openVoucher();
+    /// A double click on the party code: the party search, where the register has one.
+    void pickParty();
     virtual void CDS_DataMasterNewRecord() {}
     virtual void CDS_DataMasterCHK_IDValidate(data::Field& /*field*/) {}
     void CDS_DataMasterCORP_IDValidate(data::Field& field);

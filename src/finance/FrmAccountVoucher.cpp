@@ -265,11 +265,11 @@ TFormAccountVoucher::TFormAccountVoucher(QWidget* owner) : TFormBillBase(owner, 
     connect(voucherDateButton, &QToolButton::clicked, this, ui::guard([this] { pickVoucherDate(); }));
     connect(importSourceButton, &QToolButton::clicked, this, ui::guard([this] { importSource(); }));
     connect(sourceKindBox, &widgets::LookupCombo::exited, this, ui::guard([this] { sourceKindLeft(); }));
-    connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
+    connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickForLineCell(); }));
     // F4 runs the picker of the line grid's column, from the grid or from its open cell.
     setKeyAction(Qt::Key_F4, [this] {
         if (linesGrid->isAncestorOf(QApplication::focusWidget()) || linesGrid->hasFocus())
-            DBGrid2EditButtonClick();
+            pickForLineCell();
     });
     CDS_DataSub->afterOpen = [this](ClientDataSet&) {
         L("ACCOUNT_ID")->onValidate = [this](Field& f) { CDS_DataSubACCOUNT_IDValidate(f); };
@@ -839,7 +839,7 @@ void TFormAccountVoucher::sourceKindLeft()
 
 // --- pickers -------------------------------------------------------------------------------------------
 
-void TFormAccountVoucher::DBGrid2EditButtonClick()
+void TFormAccountVoucher::pickForLineCell()
 {
     if (browsing())
         return;

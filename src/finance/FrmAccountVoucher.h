@@ -76,7 +76,7 @@ class TFormAccountVoucher : public document::TFormBillBase {
     /// The source kind's documents that have no voucher yet.
     void sourceKindLeft();
     /// Pickers of the line grid: accounts, phrases, departments.
-    void DBGrid2EditButtonClick();
+    void pickForLineCell();
 
   protected:
     void CDS_DataSubACCOUNT_IDValidate(data::Field& field);

@@ -172,7 +172,7 @@ TFormBankAccount::TFormBankAccount(QWidget* owner) : TFormCodeList(owner, bankAc
     setEnterOrder(controlsInReadingOrder(form));
 
     CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
-    masterSource->onDataChange = [this](data::DataSource&, data::Field*) { DataSource1DataChange(); };
+    masterSource->onDataChange = [this](data::DataSource&, data::Field*) { masterChanged(); };
 }
 
 widgets::DBEdit* TFormBankAccount::edit(const char* name, const char* field, int width)
@@ -247,7 +247,7 @@ void TFormBankAccount::CDS_DataMasterPAGE_ENDCODEValidate(data::Field& field)
         ->setAsInteger(chequeNumberLength(lead, field.asString()));
 }
 
-void TFormBankAccount::DataSource1DataChange()
+void TFormBankAccount::masterChanged()
 {
     const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
     db::Connection& conn = *DSP_Master->connection();

@@ -44,7 +44,7 @@ class TFormBankAccount : public core::TFormCodeList {
     void CDS_DataMasterBEFORE_AMTChange();
     void CDS_DataMasterBANK_IDValidate(data::Field& field);
     void CDS_DataMasterPAGE_ENDCODEValidate(data::Field& field);
-    void DataSource1DataChange();
+    void masterChanged();
     /// The current balance worked out again from every stored row.
     void resetBalance();
     void pickOpenDate();

@@ -189,10 +189,10 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
     page->setHorizontalSpacing(6);
     page->setVerticalSpacing(4);
     page->setColumnStretch(4, 1);
-    DBEdit1 = edit("DBEdit1", "BILL_DATE", 100);
-    DBEdit1->setEditMask(QStringLiteral("!0000/99/99;1;_"));
-    SpeedButton5 = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), editPanel);
-    DBEdit2 = edit("DBEdit2", "MASTERBILLID", 150, true);
+    dateBox = edit("DBEdit1", "BILL_DATE", 100);
+    dateBox->setEditMask(QStringLiteral("!0000/99/99;1;_"));
+    datePickerButton = dateButton("SpeedButton5", QStringLiteral("BILL_DATE"), editPanel);
+    numberBox = edit("DBEdit2", "MASTERBILLID", 150, true);
 
     ClientDataSet& m = *CDS_DataMaster;
     m.onNewRecord = [this](ClientDataSet&) { CDS_DataMasterNewRecord(); };
@@ -212,7 +212,7 @@ TFormBankBill::TFormBankBill(QWidget* owner, const document::BillKind& kind,
                                      "ACID_MAIN", "ACID_CASH_COST", "ACID_EXPENSES", "MASTERBILLID"};
     masterSource->onDataChange = [this](data::DataSource&, Field* f) {
         if (!f || codes.contains(f->fieldName()))
-            DataSource1DataChange();
+            masterChanged();
     };
 }
 
@@ -297,8 +297,8 @@ void TFormBankBill::FormCreate()
 void TFormBankBill::newPressed()
 {
     TFormBill::newPressed();
-    DBEdit1->setReadOnly(false);
-    DBEdit1->setFocus();
+    dateBox->setReadOnly(false);
+    dateBox->setFocus();
 }
 
 void TFormBankBill::SBtnSearchClick()
@@ -330,7 +330,7 @@ void TFormBankBill::CDS_DataMasterNewRecord()
 void TFormBankBill::CDS_DataMasterAfterScroll()
 {
     Edit_Agree->setText(CDS_DataMaster->isEmpty() ? QString() : storedApproval(M("MASTERBILLID")->asString()));
-    DataSource1DataChange();
+    masterChanged();
 }
 
 void TFormBankBill::CDS_DataMasterBeforePost()
@@ -343,7 +343,7 @@ void TFormBankBill::CDS_DataMasterBeforePost()
 void TFormBankBill::CDS_DataMasterAfterPost()
 {
     storeDocument([this] { document::SaveBill(connection(), kind(), *CDS_DataMaster, Edit_Agree->text()); },
-                  {CDS_DataMaster}, [this] { DataSource1DataChange(); });
+                  {CDS_DataMaster}, [this] { masterChanged(); });
 }
 
 void TFormBankBill::CDS_DataMasterAfterCancel()
@@ -351,7 +351,7 @@ void TFormBankBill::CDS_DataMasterAfterCancel()
     CDS_DataMasterAfterScroll();
 }
 
-void TFormBankBill::DataSource1DataChange()
+void TFormBankBill::masterChanged()
 {
     refreshVoucher();
 }
@@ -415,68 +415,66 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
                                 QStringLiteral("SELECT EMPLOYEE_ID, EMPLOYEE_NAME FROM EMPLOYEE ORDER BY EMPLOYEE_ID"));
     const QString word = remittance ? QStringLiteral("匯款") : QStringLiteral("存提");
 
-    DBComboBox1 = new widgets::DBComboBox(editPanel);
-    DBComboBox1->setObjectName(QStringLiteral("DBComboBox1"));
-    DBComboBox1->setDataSource(masterSource);
-    DBComboBox1->setDataField(QStringLiteral("CASH_TYPE"));
-    DBComboBox1->setEditable(true);
-    DBComboBox1->addItems(remittance ? QStringList{QStringLiteral("匯入"), QStringLiteral("匯出")}
-                                     : QStringList{QStringLiteral("存入"), QStringLiteral("提出")});
-    DBComboBox1->setFixedWidth(100);
-    wwDBLookupCombo1 = bankAccountLookup("wwDBLookupCombo1", "ACNT_ID");
+    typeBox = new widgets::DBComboBox(editPanel);
+    typeBox->setObjectName(QStringLiteral("DBComboBox1"));
+    typeBox->setDataSource(masterSource);
+    typeBox->setDataField(QStringLiteral("CASH_TYPE"));
+    typeBox->setEditable(true);
+    typeBox->addItems(remittance ? QStringList{QStringLiteral("匯入"), QStringLiteral("匯出")}
+                                 : QStringList{QStringLiteral("存入"), QStringLiteral("提出")});
+    typeBox->setFixedWidth(100);
+    accountBox = bankAccountLookup("wwDBLookupCombo1", "ACNT_ID");
     Ed_ACNT_NO = shownBox("Ed_ACNT_NO", 140);
     Ed_BANK_NAME = shownBox("Ed_BANK_NAME", 180);
-    wwDBLookupCombo2 = moneyLookup("wwDBLookupCombo2", "MONEY_ID");
-    DBEdit5 = edit("DBEdit5", "MONEY_RATE", 90, true);
-    DBEdit3 = edit("DBEdit3", "AMT", 150);
-    DBEdit4 = edit("DBEdit4", "CURR_AMT", 150, true);
+    currencyBox = moneyLookup("wwDBLookupCombo2", "MONEY_ID");
+    rateBox = edit("DBEdit5", "MONEY_RATE", 90, true);
+    amountBox = edit("DBEdit3", "AMT", 150);
+    localAmountBox = edit("DBEdit4", "CURR_AMT", 150, true);
     // Made in the order they stand, so Enter goes from the amount to the fee below it.
-    DBEdit7 = edit("DBEdit7", "CASH_COST", 120);
-    wwDBLookupCombo3 =
-        makeLookup(editPanel, "wwDBLookupCombo3", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
-                   {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
-                    {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
-    DBEdit6 = edit("DBEdit6", "EMPLOYEE_NAME", 120, true);
-    DBMemo1 = new widgets::DBMemo(editPanel);
-    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
-    DBMemo1->setDataSource(masterSource);
-    DBMemo1->setDataField(QStringLiteral("NOTE"));
-    DBMemo1->setFixedHeight(60);
-    wwDBLookupCombo4 = ledgerLookup("wwDBLookupCombo4", "ACID_TAR");
+    feeBox = edit("DBEdit7", "CASH_COST", 120);
+    employeeBox = makeLookup(editPanel, "wwDBLookupCombo3", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                             {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                              {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
+    employeeNameBox = edit("DBEdit6", "EMPLOYEE_NAME", 120, true);
+    noteMemo = new widgets::DBMemo(editPanel);
+    noteMemo->setObjectName(QStringLiteral("DBMemo1"));
+    noteMemo->setDataSource(masterSource);
+    noteMemo->setDataField(QStringLiteral("NOTE"));
+    noteMemo->setFixedHeight(60);
+    counterAccountBox = ledgerLookup("wwDBLookupCombo4", "ACID_TAR");
     Ed_ACID_TAR = shownBox("Ed_ACID_TAR", 180);
-    wwDBLookupCombo5 = ledgerLookup("wwDBLookupCombo5", "ACID_CASH_COST");
+    feeAccountBox = ledgerLookup("wwDBLookupCombo5", "ACID_CASH_COST");
     Ed_ACID_CASH_COST = shownBox("Ed_ACID_CASH_COST", 180);
 
-    place(0, 0, word + QStringLiteral("日期"), inRow(editPanel, {DBEdit1, SpeedButton5}));
+    place(0, 0, word + QStringLiteral("日期"), inRow(editPanel, {dateBox, datePickerButton}));
     place(0, 1, word + QStringLiteral("單號"),
-          inRow(editPanel, {DBEdit2, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
-    place(1, 0, word + QStringLiteral("類別"), DBComboBox1);
-    place(2, 0, QStringLiteral("帳戶代號"), inRow(editPanel, {wwDBLookupCombo1, Ed_ACNT_NO, Ed_BANK_NAME}), 2);
-    place(3, 0, QStringLiteral("幣別"), wwDBLookupCombo2);
-    place(3, 1, QStringLiteral("匯率"), DBEdit5);
-    place(4, 0, word + QStringLiteral("金額"), DBEdit3);
-    place(4, 1, QStringLiteral("本幣金額"), DBEdit4);
-    place(5, 0, word + QStringLiteral("費用"), DBEdit7);
-    place(6, 0, QStringLiteral("經辦人員"), inRow(editPanel, {wwDBLookupCombo3, DBEdit6}), 2);
+          inRow(editPanel, {numberBox, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
+    place(1, 0, word + QStringLiteral("類別"), typeBox);
+    place(2, 0, QStringLiteral("帳戶代號"), inRow(editPanel, {accountBox, Ed_ACNT_NO, Ed_BANK_NAME}), 2);
+    place(3, 0, QStringLiteral("幣別"), currencyBox);
+    place(3, 1, QStringLiteral("匯率"), rateBox);
+    place(4, 0, word + QStringLiteral("金額"), amountBox);
+    place(4, 1, QStringLiteral("本幣金額"), localAmountBox);
+    place(5, 0, word + QStringLiteral("費用"), feeBox);
+    place(6, 0, QStringLiteral("經辦人員"), inRow(editPanel, {employeeBox, employeeNameBox}), 2);
     int row = 7;
     if (remittance) {
         auto* source = new QGroupBox(QStringLiteral("原始憑證"), editPanel);
         source->setObjectName(QStringLiteral("GroupSource"));
-        DBEdit9 = edit("DBEdit9", "SOURCE_TYPE", 50, true);
-        DBEdit10 = edit("DBEdit10", "SOURCE_ID", 150, true);
-        SpeedButton6 = document::formparts::toolButton("SpeedButton6", QStringLiteral("匯入"), source);
-        SpeedButton6->setToolTip(QStringLiteral("資料匯入"));
-        connect(SpeedButton6, &QToolButton::clicked, this, ui::guard([this] { SpeedButton6Click(); }));
+        sourceKindBox = edit("DBEdit9", "SOURCE_TYPE", 50, true);
+        sourceNumberBox = edit("DBEdit10", "SOURCE_ID", 150, true);
+        importSourceButton = document::formparts::toolButton("SpeedButton6", QStringLiteral("匯入"), source);
+        importSourceButton->setToolTip(QStringLiteral("資料匯入"));
+        connect(importSourceButton, &QToolButton::clicked, this, ui::guard([this] { importSourceAmount(); }));
         auto* layout = new QVBoxLayout(source);
-        layout->addWidget(inRow(source, {new QLabel(QStringLiteral("來源單別")), DBEdit9,
-                                         new QLabel(QStringLiteral("來源單號")), DBEdit10, SpeedButton6}));
+        layout->addWidget(inRow(source, {new QLabel(QStringLiteral("來源單別")), sourceKindBox,
+                                         new QLabel(QStringLiteral("來源單號")), sourceNumberBox, importSourceButton}));
         page->addWidget(source, row++, 0, 1, 4);
     }
-    place(row++, 0, QStringLiteral("備註"), DBMemo1, 2);
-    page->addWidget(
-        ledgerPanel({{QStringLiteral("對方科目"), inRow(editPanel, {wwDBLookupCombo4, Ed_ACID_TAR})},
-                     {QStringLiteral("費用科目"), inRow(editPanel, {wwDBLookupCombo5, Ed_ACID_CASH_COST})}}),
-        row++, 0, 1, 4);
+    place(row++, 0, QStringLiteral("備註"), noteMemo, 2);
+    page->addWidget(ledgerPanel({{QStringLiteral("對方科目"), inRow(editPanel, {counterAccountBox, Ed_ACID_TAR})},
+                                 {QStringLiteral("費用科目"), inRow(editPanel, {feeAccountBox, Ed_ACID_CASH_COST})}}),
+                    row++, 0, 1, 4);
     page->setRowStretch(row, 1);
 }
 
@@ -495,7 +493,7 @@ void TFormBankSlip::refuseUnknownType(const QString& type)
     // Any other word would move the balance one way or the other by a guess.
     if (type == inward() || type == outward())
         return;
-    DBComboBox1->setFocus();
+    typeBox->setFocus();
     refuse(QStringLiteral("%1類別只能是「%2」或「%3」..!")
                .arg(m_remittance ? QStringLiteral("匯款") : QStringLiteral("存提"), inward(), outward()));
 }
@@ -551,9 +549,9 @@ void TFormBankSlip::checkRow()
         ->setAsString(M("CASH_TYPE")->asString().trimmed() == inward() ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
-void TFormBankSlip::DataSource1DataChange()
+void TFormBankSlip::masterChanged()
 {
-    TFormBankBill::DataSource1DataChange();
+    TFormBankBill::masterChanged();
     const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
     const auto [number, bank] = shown ? bankOf(M("ACNT_ID")->asString()) : std::pair<QString, QString>{};
     Ed_ACNT_NO->setText(number);
@@ -562,7 +560,7 @@ void TFormBankSlip::DataSource1DataChange()
     Ed_ACID_CASH_COST->setText(shown ? accountName(connection(), M("ACID_CASH_COST")->asString()) : QString());
 }
 
-void TFormBankSlip::SpeedButton6Click()
+void TFormBankSlip::importSourceAmount()
 {
     if (CDS_DataMaster->state() != data::DataSetState::Insert)
         return;
@@ -587,27 +585,27 @@ TFormBankIO::TFormBankIO(QWidget* owner) : TFormBankSlip(owner, bankIoKind(), tr
 
 TFormBankTran::TFormBankTran(QWidget* owner) : TFormBankBill(owner, bankTranKind(), tranColumns())
 {
-    wwDBLookupCombo1 = bankAccountLookup("wwDBLookupCombo1", "OUT_ACNT_ID");
+    outAccountBox = bankAccountLookup("wwDBLookupCombo1", "OUT_ACNT_ID");
     Ed_OUT_BANK_NAME = shownBox("Ed_OUT_BANK_NAME", 180);
     Ed_OUT_ACNT_NO = shownBox("Ed_OUT_ACNT_NO", 140);
-    wwDBLookupCombo2 = moneyLookup("wwDBLookupCombo2", "OUT_MONEY_ID");
-    DBEdit5 = edit("DBEdit5", "OUT_MONEY_RATE", 90, true);
-    DBEdit3 = edit("DBEdit3", "OUT_AMT", 150);
-    DBEdit4 = edit("DBEdit4", "OUT_CURR_AMT", 150, true);
-    DBEdit6 = edit("DBEdit6", "OUT_COST", 120);
-    wwDBLookupCombo3 = bankAccountLookup("wwDBLookupCombo3", "IN_ACNT_ID");
+    outCurrencyBox = moneyLookup("wwDBLookupCombo2", "OUT_MONEY_ID");
+    outRateBox = edit("DBEdit5", "OUT_MONEY_RATE", 90, true);
+    outAmountBox = edit("DBEdit3", "OUT_AMT", 150);
+    outLocalAmountBox = edit("DBEdit4", "OUT_CURR_AMT", 150, true);
+    outFeeBox = edit("DBEdit6", "OUT_COST", 120);
+    inAccountBox = bankAccountLookup("wwDBLookupCombo3", "IN_ACNT_ID");
     Ed_IN_BANK_NAME = shownBox("Ed_IN_BANK_NAME", 180);
     Ed_IN_ACNT_NO = shownBox("Ed_IN_ACNT_NO", 140);
-    wwDBLookupCombo4 = moneyLookup("wwDBLookupCombo4", "IN_MONEY_ID");
-    DBEdit7 = edit("DBEdit7", "IN_MONEY_RATE", 90, true);
-    DBEdit8 = edit("DBEdit8", "IN_AMT", 150);
-    DBEdit9 = edit("DBEdit9", "IN_CURR_AMT", 150, true);
-    wwDBLookupCombo5 = ledgerLookup("wwDBLookupCombo5", "ACID_EXPENSES");
+    inCurrencyBox = moneyLookup("wwDBLookupCombo4", "IN_MONEY_ID");
+    inRateBox = edit("DBEdit7", "IN_MONEY_RATE", 90, true);
+    inAmountBox = edit("DBEdit8", "IN_AMT", 150);
+    inLocalAmountBox = edit("DBEdit9", "IN_CURR_AMT", 150, true);
+    expenseAccountBox = ledgerLookup("wwDBLookupCombo5", "ACID_EXPENSES");
     Ed_ACID_EXPENSES = shownBox("Ed_ACID_EXPENSES", 180);
 
-    place(0, 0, QStringLiteral("轉帳日期"), inRow(editPanel, {DBEdit1, SpeedButton5}));
+    place(0, 0, QStringLiteral("轉帳日期"), inRow(editPanel, {dateBox, datePickerButton}));
     place(0, 1, QStringLiteral("轉帳單號"),
-          inRow(editPanel, {DBEdit2, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
+          inRow(editPanel, {numberBox, new QLabel(QStringLiteral("覆核")), Edit_Agree}));
     auto side = [this](const QString& title, const char* name, widgets::LookupCombo* account, QLineEdit* bank,
                        QLineEdit* number, widgets::LookupCombo* money, widgets::DBEdit* rate, widgets::DBEdit* amount,
                        widgets::DBEdit* local, widgets::DBEdit* fee) {
@@ -631,14 +629,15 @@ TFormBankTran::TFormBankTran(QWidget* owner) : TFormBankBill(owner, bankTranKind
         grid->setRowStretch(row, 1);
         return group;
     };
-    page->addWidget(side(QStringLiteral("轉出帳戶"), "GroupOut", wwDBLookupCombo1, Ed_OUT_BANK_NAME, Ed_OUT_ACNT_NO,
-                         wwDBLookupCombo2, DBEdit5, DBEdit3, DBEdit4, DBEdit6),
+    page->addWidget(side(QStringLiteral("轉出帳戶"), "GroupOut", outAccountBox, Ed_OUT_BANK_NAME, Ed_OUT_ACNT_NO,
+                         outCurrencyBox, outRateBox, outAmountBox, outLocalAmountBox, outFeeBox),
                     1, 0, 1, 2);
-    page->addWidget(side(QStringLiteral("轉入帳戶"), "GroupIn", wwDBLookupCombo3, Ed_IN_BANK_NAME, Ed_IN_ACNT_NO,
-                         wwDBLookupCombo4, DBEdit7, DBEdit8, DBEdit9, nullptr),
+    page->addWidget(side(QStringLiteral("轉入帳戶"), "GroupIn", inAccountBox, Ed_IN_BANK_NAME, Ed_IN_ACNT_NO,
+                         inCurrencyBox, inRateBox, inAmountBox, inLocalAmountBox, nullptr),
                     1, 2, 1, 2);
-    page->addWidget(ledgerPanel({{QStringLiteral("費用科目"), inRow(editPanel, {wwDBLookupCombo5, Ed_ACID_EXPENSES})}}),
-                    2, 0, 1, 4);
+    page->addWidget(
+        ledgerPanel({{QStringLiteral("費用科目"), inRow(editPanel, {expenseAccountBox, Ed_ACID_EXPENSES})}}), 2, 0, 1,
+        4);
     page->setRowStretch(3, 1);
 }
 
@@ -700,9 +699,9 @@ void TFormBankTran::checkRow()
         refuse(QStringLiteral("費用金額科目未指定..!"));
 }
 
-void TFormBankTran::DataSource1DataChange()
+void TFormBankTran::masterChanged()
 {
-    TFormBankBill::DataSource1DataChange();
+    TFormBankBill::masterChanged();
     const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
     const auto [outNumber, outBank] = shown ? bankOf(M("OUT_ACNT_ID")->asString()) : std::pair<QString, QString>{};
     const auto [inNumber, inBank] = shown ? bankOf(M("IN_ACNT_ID")->asString()) : std::pair<QString, QString>{};

@@ -40,9 +40,9 @@ class TFormBankBill : public document::TFormBill {
     /// caption are read but not listed.
     TFormBankBill(QWidget* owner, const document::BillKind& kind, const QList<QPair<QString, QString>>& columns);
 
-    widgets::DBEdit* DBEdit1;  ///< date
-    widgets::DBEdit* DBEdit2;  ///< number
-    QToolButton* SpeedButton5; ///< date picker
+    widgets::DBEdit* dateBox;
+    widgets::DBEdit* numberBox;
+    QToolButton* datePickerButton;
 
     PickList CDS_BankAccount;
     PickList CDS_MoneyItem;
@@ -59,7 +59,7 @@ class TFormBankBill : public document::TFormBill {
     virtual void CDS_DataMasterAfterPost();
     virtual void CDS_DataMasterAfterCancel();
     /// What is shown beside the codes of the row on screen: bank and ledger account names, voucher.
-    virtual void DataSource1DataChange();
+    virtual void masterChanged();
 
   protected:
     /// The edit page's grid of labels and boxes.
@@ -103,25 +103,25 @@ class TFormBankSlip : public TFormBankBill {
   public:
     TFormBankSlip(QWidget* owner, const document::BillKind& kind, bool remittance);
 
-    widgets::DBComboBox* DBComboBox1;       ///< type
-    widgets::LookupCombo* wwDBLookupCombo1; ///< account
+    widgets::DBComboBox* typeBox;
+    widgets::LookupCombo* accountBox;
     QLineEdit* Ed_ACNT_NO;
     QLineEdit* Ed_BANK_NAME;
-    widgets::LookupCombo* wwDBLookupCombo2; ///< currency
-    widgets::DBEdit* DBEdit5;               ///< rate
-    widgets::DBEdit* DBEdit3;               ///< amount
-    widgets::DBEdit* DBEdit4;               ///< local amount
-    widgets::LookupCombo* wwDBLookupCombo3; ///< employee
-    widgets::DBEdit* DBEdit6;               ///< employee name
-    widgets::DBEdit* DBEdit7;               ///< fee
-    widgets::DBMemo* DBMemo1;
-    widgets::LookupCombo* wwDBLookupCombo4; ///< counter account
+    widgets::LookupCombo* currencyBox;
+    widgets::DBEdit* rateBox;
+    widgets::DBEdit* amountBox;
+    widgets::DBEdit* localAmountBox;
+    widgets::LookupCombo* employeeBox;
+    widgets::DBEdit* employeeNameBox;
+    widgets::DBEdit* feeBox;
+    widgets::DBMemo* noteMemo;
+    widgets::LookupCombo* counterAccountBox;
     QLineEdit* Ed_ACID_TAR;
-    widgets::LookupCombo* wwDBLookupCombo5; ///< fee account
+    widgets::LookupCombo* feeAccountBox;
     QLineEdit* Ed_ACID_CASH_COST;
-    widgets::DBEdit* DBEdit9 = nullptr;  ///< source kind (remittances)
-    widgets::DBEdit* DBEdit10 = nullptr; ///< source number (remittances)
-    QToolButton* SpeedButton6 = nullptr; ///< "資料匯入" (remittances)
+    widgets::DBEdit* sourceKindBox = nullptr;   ///< remittances only
+    widgets::DBEdit* sourceNumberBox = nullptr; ///< remittances only
+    QToolButton* importSourceButton = nullptr;  ///< "資料匯入" (remittances)
     PickList CDS_Employee;
 
     bool remittance() const { return m_remittance; }
@@ -133,9 +133,9 @@ class TFormBankSlip : public TFormBankBill {
     QList<HeaderCheck> headerChecks() const override { return {employeeCheck(), bankAccountCheck("ACNT_ID")}; }
     QList<core::AmountRule> amountRules() const override;
     void CDS_DataMasterNewRecord() override;
-    void DataSource1DataChange() override;
+    void masterChanged() override;
     /// A new remittance takes the remittance amount of the payment or receipt it is made for.
-    void SpeedButton6Click();
+    void importSourceAmount();
 
   protected:
     QString placeholder() const override;
@@ -167,22 +167,22 @@ class TFormBankTran : public TFormBankBill {
   public:
     explicit TFormBankTran(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo1; ///< out-account
+    widgets::LookupCombo* outAccountBox;
     QLineEdit* Ed_OUT_BANK_NAME;
     QLineEdit* Ed_OUT_ACNT_NO;
-    widgets::LookupCombo* wwDBLookupCombo2; ///< out-currency
-    widgets::DBEdit* DBEdit5;               ///< out-rate
-    widgets::DBEdit* DBEdit3;               ///< out-amount
-    widgets::DBEdit* DBEdit4;               ///< out local amount
-    widgets::DBEdit* DBEdit6;               ///< fee
-    widgets::LookupCombo* wwDBLookupCombo3; ///< in-account
+    widgets::LookupCombo* outCurrencyBox;
+    widgets::DBEdit* outRateBox;
+    widgets::DBEdit* outAmountBox;
+    widgets::DBEdit* outLocalAmountBox;
+    widgets::DBEdit* outFeeBox;
+    widgets::LookupCombo* inAccountBox;
     QLineEdit* Ed_IN_BANK_NAME;
     QLineEdit* Ed_IN_ACNT_NO;
-    widgets::LookupCombo* wwDBLookupCombo4; ///< in-currency
-    widgets::DBEdit* DBEdit7;               ///< in-rate
-    widgets::DBEdit* DBEdit8;               ///< in-amount
-    widgets::DBEdit* DBEdit9;               ///< in local amount
-    widgets::LookupCombo* wwDBLookupCombo5; ///< fee account
+    widgets::LookupCombo* inCurrencyBox;
+    widgets::DBEdit* inRateBox;
+    widgets::DBEdit* inAmountBox;
+    widgets::DBEdit* inLocalAmountBox;
+    widgets::LookupCombo* expenseAccountBox; ///< where the fee is booked
     QLineEdit* Ed_ACID_EXPENSES;
 
     QList<HeaderCheck> headerChecks() const override
@@ -191,7 +191,7 @@ class TFormBankTran : public TFormBankBill {
     }
     QList<core::AmountRule> amountRules() const override;
     void CDS_DataMasterNewRecord() override;
-    void DataSource1DataChange() override;
+    void masterChanged() override;
 
   protected:
     QString placeholder() const override;

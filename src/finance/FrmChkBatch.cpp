@@ -33,11 +33,11 @@ TFormChkBatch::TFormChkBatch(QWidget* owner, const document::BillKind& kind, con
                      QStringLiteral("SELECT ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME FROM BANK_ACCOUNT ORDER BY "
                                     "ACNT_ID"));
     QWidget* header = HeaderLayout->parentWidget();
-    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
-                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
-                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
+    handlerBox = makeLookup(header, "wwDBLookupCombo2", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                            {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                             {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工姓名"), 20}});
     headerRow(0, 4, QStringLiteral("承辦人員"),
-              inRow(header, {wwDBLookupCombo2, masterBox("DBEditEmployeeName", "EMPLOYEE_NAME", 110, true)}));
+              inRow(header, {handlerBox, masterBox("DBEditEmployeeName", "EMPLOYEE_NAME", 110, true)}));
     SBtnCopy->setEnabled(false);
     buildVoucherPage(documentPages, true);
     if (!m_entry.unknown.isEmpty())

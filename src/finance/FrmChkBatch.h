@@ -38,7 +38,7 @@ class TFormChkBatch : public document::TFormBillBase {
 
     const batches::BatchKind& batch() const { return m_batch; }
 
-    widgets::LookupCombo* wwDBLookupCombo2; ///< handler
+    widgets::LookupCombo* handlerBox;
     PickList CDS_Employee;
     PickList CDS_BankAccount;
 

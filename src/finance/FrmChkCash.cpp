@@ -113,7 +113,7 @@ TFormChkCash::TFormChkCash(QWidget* owner, const document::BillKind& kind, const
     linesGrid->onEnterPastRowEnd = {};
     insertLineButton->setText(QStringLiteral("應兌票據顯示"));
     deleteLineButton->hide();
-    connect(linesGrid, &widgets::DataGrid::cellClicked, this, ui::guard([this](int) { DBGrid2CellClick(); }));
+    connect(linesGrid, &widgets::DataGrid::cellClicked, this, ui::guard([this](int) { toggleClickedTick(); }));
     linesGrid->onKeyDown = [this](ui::Key& key) {
         if (key.key != Qt::Key_Space || !onTick())
             return;
@@ -122,11 +122,11 @@ TFormChkCash::TFormChkCash(QWidget* owner, const document::BillKind& kind, const
     };
 
     m_account = accountBoxes("wwDBLookupCombo1", "ACNT_ID", "Ed_ACNT_NO", "Ed_BANK_NAME");
-    wwDBLookupCombo1 = m_account.combo;
+    accountBox = m_account.combo;
     Ed_ACNT_NO = m_account.number;
     Ed_BANK_NAME = m_account.bank;
     QWidget* header = HeaderLayout->parentWidget();
-    headerRow(1, 0, QStringLiteral("帳戶代號"), inRow(header, {wwDBLookupCombo1, Ed_ACNT_NO, Ed_BANK_NAME}), 3);
+    headerRow(1, 0, QStringLiteral("帳戶代號"), inRow(header, {accountBox, Ed_ACNT_NO, Ed_BANK_NAME}), 3);
     headerRow(2, 0, QStringLiteral("備註"), masterBox("DBMemoNote", "NOTE", 0), 5);
 }
 
@@ -199,7 +199,7 @@ void TFormChkCash::insertLine()
     CalcBillTotal();
 }
 
-void TFormChkCash::DBGrid2CellClick()
+void TFormChkCash::toggleClickedTick()
 {
     if (!onTick())
         return;

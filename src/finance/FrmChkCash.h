@@ -17,7 +17,7 @@ class TFormChkCash : public TFormChkBatch {
   public:
     TFormChkCash(QWidget* owner, const document::BillKind& kind, const batches::BatchKind& batch, CashingSide side);
 
-    widgets::LookupCombo* wwDBLookupCombo1; ///< account
+    widgets::LookupCombo* accountBox;
     QLineEdit* Ed_ACNT_NO;
     QLineEdit* Ed_BANK_NAME;
 
@@ -25,7 +25,7 @@ class TFormChkCash : public TFormChkBatch {
     /// batch's own stored cheques ticked.
     void insertLine() override;
     /// A click on a tick mark: asked first when the batch has a voucher.
-    void DBGrid2CellClick();
+    void toggleClickedTick();
     /// The current line's tick mark flipped.
     void toggleTick();
     void CDS_DataSubCalcFields() override;

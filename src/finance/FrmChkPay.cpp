@@ -66,42 +66,42 @@ TFormChkPay::TFormChkPay(QWidget* owner) : TFormChequeRegister(owner, issuedDef(
         makePickList(this, DSP_Master->connection(), "CDS_BankAccount",
                      QStringLiteral("SELECT ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME FROM BANK_ACCOUNT ORDER BY "
                                     "ACNT_ID"));
-    wwDBLookupCombo1 = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "ACNT_ID", CDS_BankAccount, "ACNT_ID",
-                                  {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
-                                   {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 16},
-                                   {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 14},
-                                   {QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 8},
-                                   {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 16}});
+    bankAccountBox = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "ACNT_ID", CDS_BankAccount, "ACNT_ID",
+                                {{QStringLiteral("ACNT_ID"), QStringLiteral("帳戶代號"), 10},
+                                 {QStringLiteral("ACNT_NAME"), QStringLiteral("帳戶名稱"), 16},
+                                 {QStringLiteral("ACNT_NO"), QStringLiteral("帳號"), 14},
+                                 {QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 8},
+                                 {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 16}});
     Ed_ACNT_NO = displayBox("Ed_ACNT_NO", 180);
     Ed_BANK_NAME = displayBox("Ed_BANK_NAME", 200);
-    SpeedButton6 = button("SpeedButton6", QStringLiteral("取號"), QStringLiteral("取號"));
-    onClick(SpeedButton6, [this] { SpeedButton6Click(); });
+    nextNumberButton = button("SpeedButton6", QStringLiteral("取號"), QStringLiteral("取號"));
+    onClick(nextNumberButton, [this] { takeNextNumber(); });
 
-    DBEdit1 = dateEdit("DBEdit1", "RCVDATE");
+    dateBox = dateEdit("DBEdit1", "RCVDATE");
     widgets::DBEdit* due = dateEdit("DBEdit8", "EXPDATE");
     widgets::DBEdit* planned = dateEdit("DBEdit9", "ADVDATE");
-    firstTyped = wwDBLookupCombo1;
+    firstTyped = bankAccountBox;
 
     int r = 0;
-    place(r, 0, QStringLiteral("開立帳戶"), inRow(editPanel, {wwDBLookupCombo1, Ed_BANK_NAME}));
+    place(r, 0, QStringLiteral("開立帳戶"), inRow(editPanel, {bankAccountBox, Ed_BANK_NAME}));
     place(r++, 1, QStringLiteral("帳號"), Ed_ACNT_NO);
-    place(r, 0, QStringLiteral("支票號碼"), inRow(editPanel, {DBEdit2, SpeedButton6}));
-    place(r++, 1, QStringLiteral("開票日期"), inRow(editPanel, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
-    place(r, 0, QStringLiteral("公司代號"), inRow(editPanel, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
+    place(r, 0, QStringLiteral("支票號碼"), inRow(editPanel, {chequeNumberBox, nextNumberButton}));
+    place(r++, 1, QStringLiteral("開票日期"), inRow(editPanel, {dateBox, dateButton("SpeedButton5", "RCVDATE")}));
+    place(r, 0, QStringLiteral("公司代號"), inRow(editPanel, {partyBox, edit("DBEdit4", "CORP_NAME", 240, true)}));
     place(r++, 1, QStringLiteral("到期日期"), inRow(editPanel, {due, dateButton("SpeedButton3", "EXPDATE")}));
     place(r, 0, QStringLiteral("支票抬頭"), edit("DBEdit7", "CHKTITLE", 300));
     place(r++, 1, QStringLiteral("預兌日期"), inRow(editPanel, {planned, dateButton("SpeedButton4", "ADVDATE")}));
-    place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
+    place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {currencyBox, edit("DBEdit11", "MONEY_RATE", 90, true)}));
     place(r++, 1, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140));
     place(r, 0, QString(), flagRow(false));
     place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
     place(r, 0, QStringLiteral("經辦人員"),
-          inRow(editPanel, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
+          inRow(editPanel, {employeeBox, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110));
-    place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {wwDBLookupCombo4, Ed_ACID_TAR}));
-    place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
+    place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {contraAccountBox, Ed_ACID_TAR}));
+    place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, makeVoucherButton, openVoucherButton}));
     place(r++, 0, QStringLiteral("備註"), remarkMemo());
-    place(r++, 0, QString(), DBRadioGroup2);
+    place(r++, 0, QString(), stateGroup);
     place(r, 0, QStringLiteral("異動日期"), edit("DBEdit20", "CHG_DATE", 110, true));
     place(r++, 1, QStringLiteral("覆核"), Edit_Agree);
     place(r++, 0, QStringLiteral("來源單號"),
@@ -117,7 +117,7 @@ void TFormChkPay::CDS_DataMasterNewRecord()
     M("ADVDATE")->setAsString(today());
 }
 
-void TFormChkPay::DataSource1DataChange()
+void TFormChkPay::masterChanged()
 {
     const bool shown = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
     QString number, bank;
@@ -133,7 +133,7 @@ void TFormChkPay::DataSource1DataChange()
     }
     Ed_ACNT_NO->setText(number);
     Ed_BANK_NAME->setText(bank);
-    TFormChequeRegister::DataSource1DataChange();
+    TFormChequeRegister::masterChanged();
 }
 
 QString TFormChkPay::numberTaken(const QString& number) const
@@ -154,7 +154,7 @@ void TFormChkPay::CDS_DataMasterCHK_IDValidate(data::Field& field)
         refuse(taken);
 }
 
-void TFormChkPay::SpeedButton6Click()
+void TFormChkPay::takeNextNumber()
 {
     // A stored cheque keeps its number: the batch and return rows follow it by that number.
     if (!CDS_DataMaster->active() || CDS_DataMaster->state() != data::DataSetState::Insert)

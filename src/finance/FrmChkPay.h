@@ -12,18 +12,18 @@ class TFormChkPay : public TFormChequeRegister {
   public:
     explicit TFormChkPay(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo1; ///< drawn-on bank account
+    widgets::LookupCombo* bankAccountBox;
     QLineEdit* Ed_ACNT_NO;
     QLineEdit* Ed_BANK_NAME;
-    QToolButton* SpeedButton6; ///< 取號
+    QToolButton* nextNumberButton; ///< 取號
     PickList CDS_BankAccount;
 
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforePost() override;
-    void DataSource1DataChange() override;
+    void masterChanged() override;
     void CDS_DataMasterNewRecord() override;
     void CDS_DataMasterCHK_IDValidate(data::Field& field) override;
-    void SpeedButton6Click();
+    void takeNextNumber();
 
   protected:
     QString makeVoucherRefusal() const override;

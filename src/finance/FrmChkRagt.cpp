@@ -85,11 +85,11 @@ TFormChkRagt::TFormChkRagt(QWidget* owner)
 {
     CDS_DataSub->addField(QStringLiteral("CHK_STATE"), data::FieldKind::String, 10, data::FieldRole::Calculated);
     m_account = accountBoxes("wwDBLookupCombo1", "ACNT_ID", "Ed_ACNT_NO", "Ed_BANK_NAME");
-    wwDBLookupCombo1 = m_account.combo;
+    collectingAccountBox = m_account.combo;
     Ed_ACNT_NO = m_account.number;
     Ed_BANK_NAME = m_account.bank;
     QWidget* header = HeaderLayout->parentWidget();
-    headerRow(1, 0, QStringLiteral("帳戶代號"), inRow(header, {wwDBLookupCombo1, Ed_ACNT_NO, Ed_BANK_NAME}));
+    headerRow(1, 0, QStringLiteral("帳戶代號"), inRow(header, {collectingAccountBox, Ed_ACNT_NO, Ed_BANK_NAME}));
     headerRow(2, 0, QStringLiteral("備註"), masterBox("DBEdit5", "NOTE", 0), 5);
     addTotals("PanelTotals1", {{"TOTAL_COUNT", QStringLiteral("張數")},
                                {"TOTAL_AMOUNT", QStringLiteral("票面合計")},

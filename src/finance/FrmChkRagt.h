@@ -11,7 +11,7 @@ class TFormChkRagt : public TFormChkBatch {
   public:
     explicit TFormChkRagt(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo1; ///< collecting account
+    widgets::LookupCombo* collectingAccountBox;
     QLineEdit* Ed_ACNT_NO;
     QLineEdit* Ed_BANK_NAME;
 

@@ -73,12 +73,12 @@ TFormChkRchg::TFormChkRchg(QWidget* owner)
     CDS_Supplier = makePickList(this, &connection(), "CDS_Supplier",
                                 QStringLiteral("SELECT CORP_ID, CORP_NAME, CORP_SNAME FROM SUPPLIER ORDER BY CORP_ID"));
     QWidget* header = HeaderLayout->parentWidget();
-    wwDBLookupCombo1 = makeLookup(header, "wwDBLookupCombo1", masterSource, "SUPP_CORP_ID", CDS_Supplier, "CORP_ID",
-                                  {{QStringLiteral("CORP_ID"), QStringLiteral("廠商代號"), 10},
-                                   {QStringLiteral("CORP_NAME"), QStringLiteral("廠商名稱"), 20},
-                                   {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 10}});
+    supplierBox = makeLookup(header, "wwDBLookupCombo1", masterSource, "SUPP_CORP_ID", CDS_Supplier, "CORP_ID",
+                             {{QStringLiteral("CORP_ID"), QStringLiteral("廠商代號"), 10},
+                              {QStringLiteral("CORP_NAME"), QStringLiteral("廠商名稱"), 20},
+                              {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 10}});
     headerRow(1, 0, QStringLiteral("轉付廠商"),
-              inRow(header, {wwDBLookupCombo1, masterBox("DBEditSuppName", "SUPP_CORP_NAME", 180, true)}), 3);
+              inRow(header, {supplierBox, masterBox("DBEditSuppName", "SUPP_CORP_NAME", 180, true)}), 3);
     // Filled by the supplier payment that wrote the batch; a typed number would tie nothing.
     headerRow(1, 4, QStringLiteral("付款單號"), masterBox("DBEditPayBillId", "PAY_BILLID", 140, true));
     headerRow(2, 0, QStringLiteral("備註"), masterBox("DBMemoNote", "NOTE", 0), 5);

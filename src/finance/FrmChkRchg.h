@@ -11,7 +11,7 @@ class TFormChkRchg : public TFormChkBatch {
   public:
     explicit TFormChkRchg(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo1; ///< supplier
+    widgets::LookupCombo* supplierBox;
     PickList CDS_Supplier;
 
     QList<HeaderCheck> headerChecks() const override;

@@ -74,40 +74,39 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
 {
     CDS_BankItem = makePickList(this, DSP_Master->connection(), "CDS_BankItem",
                                 QStringLiteral("SELECT BANK_ID, BANK_NAME FROM BANK_ITEM ORDER BY BANK_ID"));
-    wwDBLookupCombo1 = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "BANK_ID", CDS_BankItem, "BANK_ID",
-                                  {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 10},
-                                   {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 24}});
-    DBRadioGroup1 = noteKindGroup();
-    DBEdit1 = dateEdit("DBEdit1", "RCVDATE");
+    bankBox = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "BANK_ID", CDS_BankItem, "BANK_ID",
+                         {{QStringLiteral("BANK_ID"), QStringLiteral("銀行代碼"), 10},
+                          {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 24}});
+    kindOfNoteGroup = noteKindGroup();
+    dateBox = dateEdit("DBEdit1", "RCVDATE");
     widgets::DBEdit* due = dateEdit("DBEdit8", "EXPDATE");
     widgets::DBEdit* planned = dateEdit("DBEdit9", "ADVDATE");
-    firstTyped = DBEdit1;
+    firstTyped = dateBox;
 
     // Rows pair what belongs together, so that the page read row by row (the way Enter goes) takes
     // a cheque as it is copied from the paper: who gave it, the drawer's bank and account, the dates,
     // then the amount in its currency.
     int r = 0;
-    place(r, 0, QStringLiteral("收票日期"), inRow(editPanel, {DBEdit1, dateButton("SpeedButton5", "RCVDATE")}));
-    place(r++, 1, QStringLiteral("支票號碼"), DBEdit2);
-    place(r++, 0, QStringLiteral("客戶代號"), inRow(editPanel, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
-    place(r, 0, QStringLiteral("銀行代碼"),
-          inRow(editPanel, {wwDBLookupCombo1, edit("DBEdit6", "BANK_NAME", 200, true)}));
+    place(r, 0, QStringLiteral("收票日期"), inRow(editPanel, {dateBox, dateButton("SpeedButton5", "RCVDATE")}));
+    place(r++, 1, QStringLiteral("支票號碼"), chequeNumberBox);
+    place(r++, 0, QStringLiteral("客戶代號"), inRow(editPanel, {partyBox, edit("DBEdit4", "CORP_NAME", 240, true)}));
+    place(r, 0, QStringLiteral("銀行代碼"), inRow(editPanel, {bankBox, edit("DBEdit6", "BANK_NAME", 200, true)}));
     place(r++, 1, QStringLiteral("票面帳號"), edit("DBEdit7", "CUST_ACNT", 200));
     place(r, 0, QStringLiteral("到期日"), inRow(editPanel, {due, dateButton("SpeedButton3", "EXPDATE")}));
     place(r++, 1, QStringLiteral("預兌日"), inRow(editPanel, {planned, dateButton("SpeedButton4", "ADVDATE")}));
-    place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
+    place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {currencyBox, edit("DBEdit11", "MONEY_RATE", 90, true)}));
     place(r++, 1, QStringLiteral("票面金額"),
           inRow(editPanel, {edit("DBEdit12", "AMT", 140), new QLabel(QStringLiteral("本幣金額"), editPanel),
                             edit("DBEdit13", "CURR_AMT", 140, true)}));
-    place(r++, 0, QString(), DBRadioGroup1);
+    place(r++, 0, QString(), kindOfNoteGroup);
     place(r++, 0, QString(), flagRow(true));
     place(r, 0, QStringLiteral("經辦人員"),
-          inRow(editPanel, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
+          inRow(editPanel, {employeeBox, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110));
-    place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {wwDBLookupCombo4, Ed_ACID_TAR}));
-    place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
+    place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {contraAccountBox, Ed_ACID_TAR}));
+    place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, makeVoucherButton, openVoucherButton}));
     place(r++, 0, QStringLiteral("備註"), remarkMemo());
-    place(r++, 0, QString(), DBRadioGroup2);
+    place(r++, 0, QString(), stateGroup);
     place(r, 0, QStringLiteral("托收日期"), edit("DBEdit25", "TRNDATE", 110, true));
     place(r++, 1, QStringLiteral("託收帳號"), edit("DBEdit26", "TRNACNT_ID", 140, true));
     place(r, 0, QStringLiteral("轉付廠商"), edit("DBEdit27", "TRNSUPP_CORP_ID", 140, true));

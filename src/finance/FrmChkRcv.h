@@ -11,8 +11,8 @@ class TFormChkRcv : public TFormChequeRegister {
   public:
     explicit TFormChkRcv(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo1; ///< bank
-    widgets::DBRadioGroup* DBRadioGroup1;   ///< kind of note
+    widgets::LookupCombo* bankBox;
+    widgets::DBRadioGroup* kindOfNoteGroup;
     PickList CDS_BankItem;
 
     void CDS_DataMasterAfterOpen() override;

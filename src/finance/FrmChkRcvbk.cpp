@@ -43,36 +43,36 @@ ChequeRegisterDef returnedDef()
 
 TFormChkRcvbk::TFormChkRcvbk(QWidget* owner) : TFormChequeRegister(owner, returnedDef())
 {
-    DBRadioGroup1 = noteKindGroup();
+    kindOfNoteGroup = noteKindGroup();
     // Only the number, the kind, the flags, the remark and the contra account are the return's own.
-    DBEdit1 = edit("DBEdit1", "RCVDATE", 110, true);
-    firstTyped = DBEdit2;
-    DBEdit3->setReadOnly(true);
-    DBEdit3->setFocusPolicy(Qt::NoFocus);
-    wwDBLookupCombo2->setEnabled(false);
-    wwDBLookupCombo3->setEnabled(false);
+    dateBox = edit("DBEdit1", "RCVDATE", 110, true);
+    firstTyped = chequeNumberBox;
+    partyBox->setReadOnly(true);
+    partyBox->setFocusPolicy(Qt::NoFocus);
+    currencyBox->setEnabled(false);
+    employeeBox->setEnabled(false);
 
     int r = 0;
-    place(r, 0, QStringLiteral("支票號碼"), DBEdit2);
-    place(r++, 1, QStringLiteral("收票日期"), DBEdit1);
-    place(r, 0, QStringLiteral("客戶代號"), inRow(editPanel, {DBEdit3, edit("DBEdit4", "CORP_NAME", 240, true)}));
+    place(r, 0, QStringLiteral("支票號碼"), chequeNumberBox);
+    place(r++, 1, QStringLiteral("收票日期"), dateBox);
+    place(r, 0, QStringLiteral("客戶代號"), inRow(editPanel, {partyBox, edit("DBEdit4", "CORP_NAME", 240, true)}));
     place(r++, 1, QStringLiteral("票面帳號"), edit("DBEdit7", "CUST_ACNT", 200, true));
     place(r, 0, QStringLiteral("銀行代碼"),
           inRow(editPanel, {edit("DBEdit5", "BANK_ID", 80, true), edit("DBEdit6", "BANK_NAME", 200, true)}));
     place(r++, 1, QStringLiteral("到期日"), edit("DBEdit8", "EXPDATE", 110, true));
-    place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {wwDBLookupCombo2, edit("DBEdit11", "MONEY_RATE", 90, true)}));
+    place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {currencyBox, edit("DBEdit11", "MONEY_RATE", 90, true)}));
     place(r++, 1, QStringLiteral("預兌日"), edit("DBEdit9", "ADVDATE", 110, true));
     place(r, 0, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140, true));
     place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
-    place(r++, 0, QString(), DBRadioGroup1);
+    place(r++, 0, QString(), kindOfNoteGroup);
     place(r++, 0, QString(), flagRow(true));
     place(r, 0, QStringLiteral("經辦人員"),
-          inRow(editPanel, {wwDBLookupCombo3, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
+          inRow(editPanel, {employeeBox, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110, true));
-    place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {wwDBLookupCombo4, Ed_ACID_TAR}));
-    place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, SpeedButton11, SpeedButton13}));
+    place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {contraAccountBox, Ed_ACID_TAR}));
+    place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, makeVoucherButton, openVoucherButton}));
     place(r++, 0, QStringLiteral("備註"), remarkMemo());
-    place(r++, 0, QString(), DBRadioGroup2);
+    place(r++, 0, QString(), stateGroup);
     place(r, 0, QStringLiteral("來源單號"),
           inRow(editPanel, {edit("DBEdit34", "SOURCE_TYPE", 40, true), edit("DBEdit35", "SOURCE_ID", 160, true)}));
     place(r++, 1, QStringLiteral("覆核"), Edit_Agree);

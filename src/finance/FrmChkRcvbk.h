@@ -12,7 +12,7 @@ class TFormChkRcvbk : public TFormChequeRegister {
   public:
     explicit TFormChkRcvbk(QWidget* owner = nullptr);
 
-    widgets::DBRadioGroup* DBRadioGroup1; ///< kind of note
+    widgets::DBRadioGroup* kindOfNoteGroup;
 
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataMasterBeforePost() override;

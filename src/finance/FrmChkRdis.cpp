@@ -92,23 +92,23 @@ TFormChkRdis::TFormChkRdis(QWidget* owner) : TFormChkBatch(owner, discountKind()
     QWidget* header = HeaderLayout->parentWidget();
     m_account = accountBoxes("wwDBLookupCombo1", "ACNT_ID", "Ed_ACNT_NO", "Ed_BANK_NAME");
     m_payout = accountBoxes("wwDBLookupCombo3", "IN_ACNT_ID", "Ed_IN_ACNT_NO", "Ed_IN_BANK_NAME");
-    wwDBLookupCombo1 = m_account.combo;
+    discountAccountBox = m_account.combo;
     Ed_ACNT_NO = m_account.number;
     Ed_BANK_NAME = m_account.bank;
-    wwDBLookupCombo3 = m_payout.combo;
+    payoutAccountBox = m_payout.combo;
     Ed_IN_ACNT_NO = m_payout.number;
     Ed_IN_BANK_NAME = m_payout.bank;
-    wwDBLookupCombo4 = makeLookup(header, "wwDBLookupCombo4", masterSource, "ACID_EXPENSES", CDS_Accounts, "ACCOUNT_ID",
-                                  accountColumns());
+    expenseAccountBox = makeLookup(header, "wwDBLookupCombo4", masterSource, "ACID_EXPENSES", CDS_Accounts,
+                                   "ACCOUNT_ID", accountColumns());
     Ed_ACID_EXPENSES = new QLineEdit(header);
     Ed_ACID_EXPENSES->setObjectName(QStringLiteral("Ed_ACID_EXPENSES"));
     Ed_ACID_EXPENSES->setReadOnly(true);
     Ed_ACID_EXPENSES->setFocusPolicy(Qt::NoFocus);
-    headerRow(1, 0, QStringLiteral("貼現帳戶"), inRow(header, {wwDBLookupCombo1, Ed_ACNT_NO, Ed_BANK_NAME}), 3);
-    headerRow(2, 0, QStringLiteral("撥入帳戶"), inRow(header, {wwDBLookupCombo3, Ed_IN_ACNT_NO, Ed_IN_BANK_NAME}), 3);
+    headerRow(1, 0, QStringLiteral("貼現帳戶"), inRow(header, {discountAccountBox, Ed_ACNT_NO, Ed_BANK_NAME}), 3);
+    headerRow(2, 0, QStringLiteral("撥入帳戶"), inRow(header, {payoutAccountBox, Ed_IN_ACNT_NO, Ed_IN_BANK_NAME}), 3);
     headerRow(3, 0, QStringLiteral("撥入金額"), masterBox("DBEditInAmt", "IN_AMT", 110));
     headerRow(3, 2, QStringLiteral("利息費用"), masterBox("DBEditDefAmt", "DEF_AMT", 110, true));
-    headerRow(4, 0, QStringLiteral("費用科目"), inRow(header, {wwDBLookupCombo4, Ed_ACID_EXPENSES}), 3);
+    headerRow(4, 0, QStringLiteral("費用科目"), inRow(header, {expenseAccountBox, Ed_ACID_EXPENSES}), 3);
     headerRow(5, 0, QStringLiteral("備註"), masterBox("DBMemoNote", "NOTE", 0), 5);
     addTotals("PanelTotals1", {{"TOTAL_COUNT", QStringLiteral("張數")},
                                {"TOTAL_AMOUNT", QStringLiteral("票面合計")},

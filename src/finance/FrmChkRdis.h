@@ -11,9 +11,9 @@ class TFormChkRdis : public TFormChkBatch {
   public:
     explicit TFormChkRdis(QWidget* owner = nullptr);
 
-    widgets::LookupCombo* wwDBLookupCombo1; ///< discount account
-    widgets::LookupCombo* wwDBLookupCombo3; ///< payout account
-    widgets::LookupCombo* wwDBLookupCombo4; ///< expense account
+    widgets::LookupCombo* discountAccountBox;
+    widgets::LookupCombo* payoutAccountBox;
+    widgets::LookupCombo* expenseAccountBox;
     QLineEdit* Ed_ACNT_NO;
     QLineEdit* Ed_BANK_NAME;
     QLineEdit* Ed_IN_ACNT_NO;

@@ -244,21 +244,19 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     HeaderLayout->addWidget(label(QStringLiteral("付款日期"), header), 0, 4);
     HeaderLayout->addWidget(
         row(header, {dateEdit("DBEditPayDate", "PAY_DATE"), dateButton("SpeedButton6", "PAY_DATE", header)}), 0, 5);
-    wwDBLookupCombo2 = makeLookup(header, "wwDBLookupCombo2", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
-                                  {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
-                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
+    clerkBox = makeLookup(header, "wwDBLookupCombo2", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
+                          {{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("員工代號"), 10},
+                           {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("員工名稱"), 20}});
     HeaderLayout->addWidget(label(receipt() ? QStringLiteral("業務人員") : QStringLiteral("付款人員"), header), 1, 0);
-    HeaderLayout->addWidget(row(header, {wwDBLookupCombo2, edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true)}), 1,
-                            1);
-    wwDBLookupCombo3 = makeLookup(header, "wwDBLookupCombo3", masterSource, (party + "_ID").toLatin1().constData(),
-                                  CDS_Party, "CORP_ID",
-                                  {{QStringLiteral("CORP_ID"), QStringLiteral("代號"), 10},
-                                   {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
-                                   {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 12}});
+    HeaderLayout->addWidget(row(header, {clerkBox, edit("DBEditEmployeeName", "EMPLOYEE_NAME", 100, true)}), 1, 1);
+    partyBox = makeLookup(header, "wwDBLookupCombo3", masterSource, (party + "_ID").toLatin1().constData(), CDS_Party,
+                          "CORP_ID",
+                          {{QStringLiteral("CORP_ID"), QStringLiteral("代號"), 10},
+                           {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
+                           {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 12}});
     HeaderLayout->addWidget(label(receipt() ? QStringLiteral("客戶代號") : QStringLiteral("廠商代號"), header), 1, 2);
     HeaderLayout->addWidget(
-        row(header, {wwDBLookupCombo3, edit("DBEditPartyName", (party + "_NAME").toLatin1().constData(), 180, true)}),
-        1, 3);
+        row(header, {partyBox, edit("DBEditPartyName", (party + "_NAME").toLatin1().constData(), 180, true)}), 1, 3);
     HeaderLayout->addWidget(label(QStringLiteral("預付金額"), header), 1, 4);
     HeaderLayout->addWidget(edit("DBEditPrePay", "PRE_PAY", 100, true), 1, 5);
     SBtnLoad = widgets::toolButton(header, QStringLiteral("SBtnLoad"), QStringLiteral("載入單據"));
@@ -298,7 +296,7 @@ void TFormSettlement::buildPages()
     deleteLineButton->setText(QStringLiteral("移除"));
     deleteLineButton->setToolTip(receipt() ? QStringLiteral("移除交易單於本次收款")
                                            : QStringLiteral("移除交易單於本次付款"));
-    connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid2EditButtonClick(); }));
+    connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { openSettledDocument(); }));
 
     const auto gridPage = [this](const char* page, const QString& caption, const char* gridName,
                                  data::ClientDataSet* set, QVBoxLayout*& buttons) {
@@ -326,7 +324,7 @@ void TFormSettlement::buildPages()
     };
 
     QVBoxLayout* plusButtons = nullptr;
-    DBGrid3 = gridPage("TabSheetPlus", QStringLiteral("加減項目"), "DBGrid3", CDS_PayPlus, plusButtons);
+    plusGrid = gridPage("TabSheetPlus", QStringLiteral("加減項目"), "DBGrid3", CDS_PayPlus, plusButtons);
     std::vector<widgets::GridColumn> plus{{QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目"), 70},
                                           {QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱"), 120},
                                           {QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號"), 90},
@@ -339,18 +337,18 @@ void TFormSettlement::buildPages()
     plus[1].readOnly = true;
     plus[3].readOnly = true;
     plus[4].withPickList({QStringLiteral("+"), QStringLiteral("-")});
-    DBGrid3->setColumns(plus);
+    plusGrid->setColumns(plus);
     // Insert and Down on the last row take an item as the insert button does.
-    DBGrid3->setRowsAddable(true);
-    DBGrid3->onAddRow = [this](bool) { SpeedButton10Click(); };
-    SpeedButton10 = button(DBGrid3->parentWidget(), "SpeedButton10", QStringLiteral("插入細項"));
-    SpeedButton11b = button(DBGrid3->parentWidget(), "SpeedButton11b", QStringLiteral("移除"));
-    plusButtons->addWidget(SpeedButton10);
-    plusButtons->addWidget(SpeedButton11b);
+    plusGrid->setRowsAddable(true);
+    plusGrid->onAddRow = [this](bool) { insertPlusRow(); };
+    insertPlusRowButton = button(plusGrid->parentWidget(), "SpeedButton10", QStringLiteral("插入細項"));
+    removePlusRowButton = button(plusGrid->parentWidget(), "SpeedButton11b", QStringLiteral("移除"));
+    plusButtons->addWidget(insertPlusRowButton);
+    plusButtons->addWidget(removePlusRowButton);
     plusButtons->addStretch();
 
     QVBoxLayout* chequeButtons = nullptr;
-    DBGrid4 = gridPage("TabSheetCheque", QStringLiteral("支票明細"), "DBGrid4", CDS_PayChk, chequeButtons);
+    chequeGrid = gridPage("TabSheetCheque", QStringLiteral("支票明細"), "DBGrid4", CDS_PayChk, chequeButtons);
     const QStringList classes = receipt() ? QStringList{QStringLiteral("應收票據")}
                                           : QStringList{QStringLiteral("應付票據"), QStringLiteral("轉付票據")};
     std::vector<widgets::GridColumn> cheques{{QStringLiteral("RECNO"), QStringLiteral("序"), 35},
@@ -378,22 +376,22 @@ void TFormSettlement::buildPages()
         cheques.back().withButton();
         cheques.emplace_back(QStringLiteral("REMARK"), QStringLiteral("備註"), 120);
     }
-    DBGrid4->setColumns(cheques);
+    chequeGrid->setColumns(cheques);
     // Down on the last row and Insert take a cheque as the button does, also where no button shows.
-    DBGrid4->setRowsAddable(true);
-    DBGrid4->onAddRow = [this](bool) { SpeedButton12Click(); };
-    SpeedButton12 = button(DBGrid4->parentWidget(), "SpeedButton12", QStringLiteral("插入細項"));
-    SpeedButton12->setVisible(receipt());
-    SpeedButton13b = button(DBGrid4->parentWidget(), "SpeedButton13b", QStringLiteral("移除"));
-    SpeedButton16 = button(DBGrid4->parentWidget(), "SpeedButton16", QStringLiteral("聯結票據系統"));
-    SpeedButton16->setToolTip(QStringLiteral("聯結票據系統"));
-    chequeButtons->addWidget(SpeedButton12);
-    chequeButtons->addWidget(SpeedButton13b);
-    chequeButtons->addWidget(SpeedButton16);
+    chequeGrid->setRowsAddable(true);
+    chequeGrid->onAddRow = [this](bool) { appendChequeRow(); };
+    appendChequeButton = button(chequeGrid->parentWidget(), "SpeedButton12", QStringLiteral("插入細項"));
+    appendChequeButton->setVisible(receipt());
+    removeChequeButton = button(chequeGrid->parentWidget(), "SpeedButton13b", QStringLiteral("移除"));
+    exportChequesButton = button(chequeGrid->parentWidget(), "SpeedButton16", QStringLiteral("聯結票據系統"));
+    exportChequesButton->setToolTip(QStringLiteral("聯結票據系統"));
+    chequeButtons->addWidget(appendChequeButton);
+    chequeButtons->addWidget(removeChequeButton);
+    chequeButtons->addWidget(exportChequesButton);
     chequeButtons->addStretch();
     auto* hint = new QLabel(receipt() ? QStringLiteral("【支付票別可輸入數字如 1:應收票據】")
                                       : QStringLiteral("【支付票別可輸入數字如 1:應付票據 , 2:轉付票據】"),
-                            DBGrid4->parentWidget());
+                            chequeGrid->parentWidget());
     hint->setObjectName(QStringLiteral("LabelChequeHint"));
     chequeButtons->addWidget(hint);
 
@@ -415,10 +413,13 @@ void TFormSettlement::buildPages()
     Ed_BankIOID = new QLineEdit(remittance);
     Ed_BankIOID->setObjectName(QStringLiteral("Ed_BankIOID"));
     Ed_BankIOID->setReadOnly(true);
-    SpeedButton17 = widgets::toolButton(remittance, QStringLiteral("SpeedButton17"), QStringLiteral("匯款單拋轉"));
-    SpeedButton18 = widgets::toolButton(remittance, QStringLiteral("SpeedButton18"), QStringLiteral("匯款單開啟"));
+    makeRemittanceButton =
+        widgets::toolButton(remittance, QStringLiteral("SpeedButton17"), QStringLiteral("匯款單拋轉"));
+    openRemittanceButton =
+        widgets::toolButton(remittance, QStringLiteral("SpeedButton18"), QStringLiteral("匯款單開啟"));
     auto* remitRows = new QFormLayout(remittance);
-    remitRows->addRow(QStringLiteral("匯款單號"), row(remittance, {Ed_BankIOID, SpeedButton17, SpeedButton18}));
+    remitRows->addRow(QStringLiteral("匯款單號"),
+                      row(remittance, {Ed_BankIOID, makeRemittanceButton, openRemittanceButton}));
 
     QWidget* invoice = documentPages->addPage(QStringLiteral("TabSheetInvoice"), QStringLiteral("發票資料"));
     auto* invoiceRows = new QFormLayout(invoice);
@@ -467,29 +468,29 @@ void TFormSettlement::buildPages()
         e->setDataField(QString::fromLatin1(field));
         document::formparts::totalCell(paidLayout, caption, e, true);
     }
-    SpeedButton9 = widgets::toolButton(paid, QStringLiteral("SpeedButton9"), QStringLiteral("帳款沖銷"));
-    paidLayout->addWidget(SpeedButton9);
+    settleButton = widgets::toolButton(paid, QStringLiteral("SpeedButton9"), QStringLiteral("帳款沖銷"));
+    paidLayout->addWidget(settleButton);
     // The totals take two rows: what is due, then what is paid.
     auto* panel = static_cast<QHBoxLayout*>(PanelTotals->layout());
     panel->setDirection(QBoxLayout::TopToBottom);
 
-    connect(SBtnLoad, &QToolButton::clicked, this, ui::guard([this] { SBtnLoadClick(); }));
-    connect(SpeedButton9, &QToolButton::clicked, this, ui::guard([this] { SpeedButton9Click(); }));
-    connect(SpeedButton10, &QToolButton::clicked, this, ui::guard([this] {
-                SpeedButton10Click();
-                DBGrid3->enterCurrentRow();
+    connect(SBtnLoad, &QToolButton::clicked, this, ui::guard([this] { loadOpenDocuments(); }));
+    connect(settleButton, &QToolButton::clicked, this, ui::guard([this] { settleDocuments(); }));
+    connect(insertPlusRowButton, &QToolButton::clicked, this, ui::guard([this] {
+                insertPlusRow();
+                plusGrid->enterCurrentRow();
             }));
-    connect(SpeedButton11b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton11bClick(); }));
-    connect(SpeedButton12, &QToolButton::clicked, this, ui::guard([this] {
-                SpeedButton12Click();
-                DBGrid4->enterCurrentRow();
+    connect(removePlusRowButton, &QToolButton::clicked, this, ui::guard([this] { removePlusRow(); }));
+    connect(appendChequeButton, &QToolButton::clicked, this, ui::guard([this] {
+                appendChequeRow();
+                chequeGrid->enterCurrentRow();
             }));
-    connect(SpeedButton13b, &QToolButton::clicked, this, ui::guard([this] { SpeedButton13bClick(); }));
-    connect(SpeedButton16, &QToolButton::clicked, this, ui::guard([this] { SpeedButton16Click(); }));
-    connect(SpeedButton17, &QToolButton::clicked, this, ui::guard([this] { SpeedButton17Click(); }));
-    connect(SpeedButton18, &QToolButton::clicked, this, ui::guard([this] { SpeedButton18Click(); }));
-    connect(DBGrid3, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid3EditButtonClick(); }));
-    connect(DBGrid4, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { DBGrid4EditButtonClick(); }));
+    connect(removeChequeButton, &QToolButton::clicked, this, ui::guard([this] { removeChequeRow(); }));
+    connect(exportChequesButton, &QToolButton::clicked, this, ui::guard([this] { exportCheques(); }));
+    connect(makeRemittanceButton, &QToolButton::clicked, this, ui::guard([this] { makeRemittance(); }));
+    connect(openRemittanceButton, &QToolButton::clicked, this, ui::guard([this] { openRemittance(); }));
+    connect(plusGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickPlusItem(); }));
+    connect(chequeGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickForChequeCell(); }));
 }
 
 void TFormSettlement::bindRowHandlers()
@@ -765,8 +766,8 @@ bool TFormSettlement::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == DBEditBillDate && event->type() == QEvent::KeyPress && !browsing()) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty() && key->text().at(0).isLetter() && wwDBLookupCombo3->isEnabled()) {
-            wwDBLookupCombo3->setFocus(Qt::OtherFocusReason);
+        if (!key->text().isEmpty() && key->text().at(0).isLetter() && partyBox->isEnabled()) {
+            partyBox->setFocus(Qt::OtherFocusReason);
             if (QWidget* party = QApplication::focusWidget(); party && party != DBEditBillDate) {
                 QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
                 QCoreApplication::sendEvent(party, &typed);
@@ -810,7 +811,7 @@ void TFormSettlement::searchRefusedCustomer(const QString& typed)
     if (picked.isEmpty())
         return;
     M("CUST_CORP_ID")->setAsString(picked);
-    wwDBLookupCombo3->setFocus();
+    partyBox->setFocus();
 }
 
 void TFormSettlement::CDS_DataMasterAfterScroll()
@@ -912,7 +913,7 @@ void TFormSettlement::CalcBillTotal()
 
 // --- settlement rows -------------------------------------------------------------------------------------
 
-void TFormSettlement::SBtnLoadClick()
+void TFormSettlement::loadOpenDocuments()
 {
     if (browsing() || !CDS_DataSub->isEmpty())
         return;
@@ -972,7 +973,7 @@ void TFormSettlement::SBtnLoadClick()
                                  leftOut.join(QStringLiteral(", "))));
 }
 
-void TFormSettlement::SpeedButton9Click()
+void TFormSettlement::settleDocuments()
 {
     if (browsing() || CDS_DataSub->isEmpty())
         return;
@@ -1080,7 +1081,7 @@ void TFormSettlement::guardRows()
         ui::refuse(QStringLiteral("請先按修改或新增程序.."));
 }
 
-void TFormSettlement::DBGrid2EditButtonClick()
+void TFormSettlement::openSettledDocument()
 {
     const Field* f = linesGrid->selectedField();
     if (!f || f->fieldName() != QLatin1String("TRAN_BILLID") || CDS_DataSub->isEmpty())
@@ -1142,7 +1143,7 @@ void TFormSettlement::plusAccountValidate(Field& field)
     const QVariant name =
         connection().scalar(QStringLiteral("SELECT FIRST 1 ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = ?"), {code});
     if (!name.isValid()) {
-        DBGrid3->setFocus();
+        plusGrid->setFocus();
         refuse(QStringLiteral("科目代號錯誤..!"));
     }
     CDS_PayPlus->fieldByName(QStringLiteral("ACCOUNT_NAME"))->setAsString(name.toString());
@@ -1161,30 +1162,30 @@ void TFormSettlement::plusBeforePost()
                                 p.fieldByName(QStringLiteral("V_PLUS_AMT"))->asFloat()));
 }
 
-void TFormSettlement::SpeedButton10Click()
+void TFormSettlement::insertPlusRow()
 {
     if (browsing())
         return;
     insertLineBefore(*CDS_PayPlus);
 }
 
-void TFormSettlement::SpeedButton11bClick()
+void TFormSettlement::removePlusRow()
 {
     removeRow(*CDS_PayPlus);
 }
 
-void TFormSettlement::DBGrid3EditButtonClick()
+void TFormSettlement::pickPlusItem()
 {
     if (browsing())
         return;
-    const Field* f = DBGrid3->selectedField();
+    const Field* f = plusGrid->selectedField();
     if (!f || f->fieldName() != QLatin1String("PLUS_ITEMID"))
         return;
     core::TFormSearchData* dialog = core::TFormSearchData::init(this);
     dialog->setConnection(&connection());
     if (!dialog->SHOW(searchOf(QStringLiteral("PLUS_ITEM"), CDS_PlusItemSearch, QStringLiteral("PLUS_ITEMID"))))
         return;
-    DBGrid3->discardTypedText();
+    plusGrid->discardTypedText();
     dialog->pickInto(*CDS_PayPlus, QStringLiteral("PLUS_ITEMID"), QStringLiteral("PLUS_ITEMID"));
 }
 
@@ -1237,7 +1238,7 @@ void TFormSettlement::chequeIdValidate(Field& field)
         q.bind(0, id);
         q.open();
         if (!q.next()) {
-            DBGrid4->setFocus();
+            chequeGrid->setFocus();
             refuse(QStringLiteral("票據號碼輸入錯誤..!"));
         }
         // The payment's own batch holds its endorsed cheques: typed again, they stay its own.
@@ -1333,7 +1334,7 @@ void TFormSettlement::chequeBeforePost()
     }
 }
 
-void TFormSettlement::SpeedButton12Click()
+void TFormSettlement::appendChequeRow()
 {
     if (browsing())
         return;
@@ -1342,16 +1343,16 @@ void TFormSettlement::SpeedButton12Click()
     CDS_PayChk->append();
 }
 
-void TFormSettlement::SpeedButton13bClick()
+void TFormSettlement::removeChequeRow()
 {
     removeRow(*CDS_PayChk);
 }
 
-void TFormSettlement::DBGrid4EditButtonClick()
+void TFormSettlement::pickForChequeCell()
 {
     if (browsing())
         return;
-    const Field* f = DBGrid4->selectedField();
+    const Field* f = chequeGrid->selectedField();
     const QString column = f ? f->fieldName() : QString();
     ClientDataSet& c = *CDS_PayChk;
     const auto editRow = [&] {
@@ -1381,7 +1382,7 @@ void TFormSettlement::DBGrid4EditButtonClick()
         if (!dialog->SHOW(searchOf(account ? QStringLiteral("BANK_ACCOUNT") : QStringLiteral("BANK_ITEM"),
                                    account ? CDS_BankAccountSearch : CDS_BankItemSearch, column)))
             return;
-        DBGrid4->discardTypedText();
+        chequeGrid->discardTypedText();
         dialog->pickInto(c, column, column);
     }
 }
@@ -1583,7 +1584,7 @@ void TFormSettlement::deleteCompanions(const QString& number)
 
 // --- cheque export ---------------------------------------------------------------------------------------
 
-void TFormSettlement::SpeedButton16Click()
+void TFormSettlement::exportCheques()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() != data::DataSetState::Browse)
         return;
@@ -1660,7 +1661,7 @@ const char* const kRemittanceClass = "TFormBankIO";
 const char* const kRemittanceItem = "53<匯款資料維護>";
 } // namespace
 
-void TFormSettlement::SpeedButton17Click()
+void TFormSettlement::makeRemittance()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
         return;
@@ -1672,7 +1673,7 @@ void TFormSettlement::SpeedButton17Click()
     Ed_BankIOID->setText(remittanceNumber());
 }
 
-void TFormSettlement::SpeedButton18Click()
+void TFormSettlement::openRemittance()
 {
     const QString number = Ed_BankIOID->text().trimmed();
     if (number.isEmpty())

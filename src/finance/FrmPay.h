@@ -34,24 +34,24 @@ class TFormSettlement : public document::TFormBillBase {
   public:
     TFormSettlement(QWidget* owner, const document::BillKind& kind, SettleSide side);
 
-    data::ClientDataSet* CDS_PayPlus;       ///< add/deduct rows
-    data::ClientDataSet* CDS_PayChk;        ///< cheque rows
-    widgets::DataGrid* DBGrid3;             ///< add/deduct grid
-    widgets::DataGrid* DBGrid4;             ///< cheque grid
-    widgets::LookupCombo* wwDBLookupCombo2; ///< clerk
-    widgets::LookupCombo* wwDBLookupCombo3; ///< party
-    widgets::LookupCombo* wwDBLookupProj;   ///< project
+    data::ClientDataSet* CDS_PayPlus; ///< add/deduct rows
+    data::ClientDataSet* CDS_PayChk;  ///< cheque rows
+    widgets::DataGrid* plusGrid;      ///< add/deduct rows
+    widgets::DataGrid* chequeGrid;
+    widgets::LookupCombo* clerkBox;
+    widgets::LookupCombo* partyBox;
+    widgets::LookupCombo* wwDBLookupProj; ///< project
     QLineEdit* Ed_Proj_Name;
-    QLineEdit* Ed_BankIOID;      ///< the remittance made from the document
-    QToolButton* SBtnLoad;       ///< "載入單據"
-    QToolButton* SpeedButton9;   ///< "帳款沖銷"
-    QToolButton* SpeedButton10;  ///< insert an add/deduct row
-    QToolButton* SpeedButton11b; ///< remove an add/deduct row
-    QToolButton* SpeedButton12;  ///< append a cheque row (receipts)
-    QToolButton* SpeedButton13b; ///< remove a cheque row
-    QToolButton* SpeedButton16;  ///< "聯結票據系統"
-    QToolButton* SpeedButton17;  ///< "匯款單拋轉"
-    QToolButton* SpeedButton18;  ///< "匯款單開啟"
+    QLineEdit* Ed_BankIOID;    ///< the remittance made from the document
+    QToolButton* SBtnLoad;     ///< "載入單據"
+    QToolButton* settleButton; ///< "帳款沖銷"
+    QToolButton* insertPlusRowButton;
+    QToolButton* removePlusRowButton;
+    QToolButton* appendChequeButton; ///< shown on receipts only
+    QToolButton* removeChequeButton;
+    QToolButton* exportChequesButton;  ///< "聯結票據系統"
+    QToolButton* makeRemittanceButton; ///< "匯款單拋轉"
+    QToolButton* openRemittanceButton; ///< "匯款單開啟"
 
     PickList CDS_Employee;
     PickList CDS_Party;
@@ -81,25 +81,31 @@ class TFormSettlement : public document::TFormBillBase {
     void CalcBillTotal() override;
     void deleteLine() override;
     /// "載入單據": the party's open documents, when no row is loaded yet.
-    void SBtnLoadClick();
+    void loadOpenDocuments();
     /// "帳款沖銷": the paid total spread over the loaded documents.
-    void SpeedButton9Click();
-    void SpeedButton10Click();
-    void SpeedButton11bClick();
-    void SpeedButton12Click();
-    void SpeedButton13bClick();
+    void settleDocuments();
+    void insertPlusRow();
+    void removePlusRow();
+    void appendChequeRow();
+    void removeChequeRow();
     /// "聯結票據系統": the stored document's cheques into the cheque registers (a payment's
     /// endorsed ones as an endorsement batch), all of it or none; a re-export asks first and is
     /// refused once one of the cheques it would replace has moved on, as is a cheque number the
     /// register holds for another document. Own cheques the register holds as stored (every save
     /// writes them) are left as they are.
-    void SpeedButton16Click();
-    void SpeedButton17Click();
-    void SpeedButton18Click();
+    void exportCheques();
+    /// "匯款單拋轉": the remittance form making a new remittance from the stored document (none for a
+    /// payment that has one already).
+    void makeRemittance();
+    /// "匯款單開啟": the remittance form on the document's remittance.
+    void openRemittance();
     /// The ellipsis of a settlement row opens its document.
-    void DBGrid2EditButtonClick();
-    void DBGrid3EditButtonClick();
-    void DBGrid4EditButtonClick();
+    void openSettledDocument();
+    /// The add/deduct item search from the ellipsis of a row's item code.
+    void pickPlusItem();
+    /// The ellipsis of a cheque cell: the date picker, the supplier's cheque title, or the bank or
+    /// account search.
+    void pickForChequeCell();
 
     /// The remittance made from the document on screen ("" when none).
     QString remittanceNumber();

@@ -40,11 +40,11 @@ class TFormPlusItem : public core::TFormCodeList {
               })
     {
         CDS_Accounts = accountPickList(this, DSP_Master->connection());
-        DBComboBox1 = combo("DBComboBox1", "P_M", {QStringLiteral("+"), QStringLiteral("-")});
-        DBComboBox1->setToolTip(QStringLiteral("加減項正負值定義一般為負值表示"));
-        DBComboBox2 = combo("DBComboBox2", "AUTO_SHOW", {QStringLiteral("Y"), QStringLiteral("N")});
-        wwDBLookupCombo1 = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "ACCOUNT_ID", CDS_Accounts,
-                                      "ACCOUNT_ID", accountColumns());
+        signBox = combo("DBComboBox1", "P_M", {QStringLiteral("+"), QStringLiteral("-")});
+        signBox->setToolTip(QStringLiteral("加減項正負值定義一般為負值表示"));
+        autoShowBox = combo("DBComboBox2", "AUTO_SHOW", {QStringLiteral("Y"), QStringLiteral("N")});
+        accountBox = makeLookup(editPanel, "wwDBLookupCombo1", masterSource, "ACCOUNT_ID", CDS_Accounts, "ACCOUNT_ID",
+                                accountColumns());
         auto* accountNameBox = new widgets::DBEdit(editPanel);
         accountNameBox->setObjectName(QStringLiteral("DBEdit6"));
         accountNameBox->setDataSource(masterSource);
@@ -55,16 +55,16 @@ class TFormPlusItem : public core::TFormCodeList {
 
         // Code, name, sign, auto-show, rate, account.
         auto* form = static_cast<QFormLayout*>(editPanel->layout());
-        form->insertRow(2, QStringLiteral("加減項"), DBComboBox1);
-        form->insertRow(3, QStringLiteral("自動帶出"), DBComboBox2);
-        form->addRow(QStringLiteral("科目代號"), inRow(editPanel, {wwDBLookupCombo1, accountNameBox}));
+        form->insertRow(2, QStringLiteral("加減項"), signBox);
+        form->insertRow(3, QStringLiteral("自動帶出"), autoShowBox);
+        form->addRow(QStringLiteral("科目代號"), inRow(editPanel, {accountBox, accountNameBox}));
 
         CDS_DataMaster->onNewRecord = [this](data::ClientDataSet&) { CDS_DataMasterNewRecord(); };
     }
 
-    widgets::DBComboBox* DBComboBox1;
-    widgets::DBComboBox* DBComboBox2;
-    widgets::LookupCombo* wwDBLookupCombo1;
+    widgets::DBComboBox* signBox;
+    widgets::DBComboBox* autoShowBox;
+    widgets::LookupCombo* accountBox;
     PickList CDS_Accounts;
 
     void CDS_DataMasterAfterOpen() override
@@ -94,7 +94,7 @@ class TFormPlusItem : public core::TFormCodeList {
         q.open();
         if (!q.next()) {
             ui::showWarning(QStringLiteral("科目代號錯誤..!"));
-            wwDBLookupCombo1->setFocus();
+            accountBox->setFocus();
             throw platform::SilentAbort();
         }
         CDS_DataMaster->fieldByName(QStringLiteral("ACCOUNT_NAME"))->setAsString(q.asString(0));

@@ -71,14 +71,14 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
     click(f.newButton);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(field(f, "MASTERBILLID")->asString(), today() + "-xxxx");
-    EXPECT_EQ(f.DBComboBox1->currentText(), QStringLiteral("存入"));
+    EXPECT_EQ(f.typeBox->currentText(), QStringLiteral("存入"));
     EXPECT_EQ(field(f, "MONEY_RATE")->asFloat(), 1);
     EXPECT_EQ(field(f, "EMPLOYEE_NAME")->asString(), QStringLiteral("王出納"));
     EXPECT_EQ(field(f, "ACID_TAR")->asString(), "1111");
-    enter(f.wwDBLookupCombo1, "B1");
+    enter(f.accountBox, "B1");
     EXPECT_EQ(f.Ed_ACNT_NO->text(), "0100-B1");
     EXPECT_EQ(f.Ed_BANK_NAME->text(), QStringLiteral("臺灣銀行"));
-    enter(f.DBEdit3, "1000");
+    enter(f.amountBox, "1000");
     EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 1000);
     click(f.saveButton);
     const QString deposit = "CC" + today() + "0001";
@@ -89,18 +89,18 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
     // A withdrawal with a fee needs the fee's account; a type typed by hand is one of the two, or is
     // refused naming its box.
     click(f.newButton);
-    enter(f.wwDBLookupCombo1, "B1");
+    enter(f.accountBox, "B1");
     script.expectMessage(QStringLiteral("存提類別只能是「存入」或「提出」..!"));
-    enter(f.DBComboBox1, QStringLiteral("轉出"));
+    enter(f.typeBox, QStringLiteral("轉出"));
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(field(f, "CASH_TYPE")->asString(), QStringLiteral("存入"));
-    type(f.DBComboBox1, QStringLiteral("提出"));
-    enter(f.DBEdit3, "500");
-    enter(f.DBEdit7, "15");
+    type(f.typeBox, QStringLiteral("提出"));
+    enter(f.amountBox, "500");
+    enter(f.feeBox, "15");
     script.expectMessage(QStringLiteral("費用金額科目未指定..!"));
     click(f.saveButton);
     EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    enter(f.wwDBLookupCombo5, "6000");
+    enter(f.feeAccountBox, "6000");
     click(f.saveButton);
     const QString withdrawal = "CC" + today() + "0002";
     EXPECT_EQ(value("SELECT CASH_ETYPE FROM BANK_CASH WHERE MASTERBILLID = ?", {withdrawal}).toString(), "1");
@@ -108,7 +108,7 @@ TEST_F(BankSlips, DepositsAndWithdrawalsMoveTheBalanceAndAreGuardedByApproval)
 
     // Moved to another account, the amount leaves the first and reaches the second.
     click(f.editButton);
-    enter(f.wwDBLookupCombo1, "B2");
+    enter(f.accountBox, "B2");
     click(f.saveButton);
     EXPECT_EQ(balance("B1"), 11000);
     EXPECT_EQ(balance("B2"), 10000 - 515);
@@ -147,10 +147,10 @@ TEST_F(BankSlips, EnterGoesFromTheAmountToTheFee)
         SCOPED_TRACE(item);
         auto& f = open<finance::TFormBankSlip>(item);
         click(f.newButton);
-        f.DBEdit3->setFocus();
-        QTest::keyClick(f.DBEdit3, Qt::Key_Return);
+        f.amountBox->setFocus();
+        QTest::keyClick(f.amountBox, Qt::Key_Return);
         QCoreApplication::processEvents();
-        EXPECT_EQ(QApplication::focusWidget(), f.DBEdit7);
+        EXPECT_EQ(QApplication::focusWidget(), f.feeBox);
         script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
         click(f.cancelButton);
     }
@@ -164,17 +164,17 @@ TEST_F(BankSlips, TheLocalAmountFollowsTheCurrencyAndACurrencyNeedsARate)
     testsupport::DialogScript script;
     auto& f = open<finance::TFormBankSlip>(53);
     click(f.newButton);
-    EXPECT_EQ(f.DBComboBox1->currentText(), QStringLiteral("匯入"));
-    enter(f.wwDBLookupCombo1, "B3");
-    enter(f.DBEdit3, "100");
+    EXPECT_EQ(f.typeBox->currentText(), QStringLiteral("匯入"));
+    enter(f.accountBox, "B3");
+    enter(f.amountBox, "100");
     EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 100);
-    enter(f.wwDBLookupCombo2, "USD");
+    enter(f.currencyBox, "USD");
     EXPECT_EQ(field(f, "MONEY_RATE")->asFloat(), 30);
     EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 3000);
     script.expectMessage(QStringLiteral("幣別JPY未設定匯率,請先至幣別資料設定匯率..!"));
-    enter(f.wwDBLookupCombo2, "JPY");
+    enter(f.currencyBox, "JPY");
     script.expectMessage(QStringLiteral("幣別代號未設定..!"));
-    enter(f.wwDBLookupCombo2, "EUR");
+    enter(f.currencyBox, "EUR");
     EXPECT_EQ(field(f, "MONEY_ID")->asString(), "USD");
     EXPECT_EQ(field(f, "CURR_AMT")->asFloat(), 3000);
     click(f.saveButton);
@@ -197,20 +197,20 @@ TEST_F(BankSlips, TransfersMoveTwoBalancesInTwoCurrencies)
     auto& f = open<finance::TFormBankTran>(55);
     click(f.newButton);
     EXPECT_EQ(field(f, "MASTERBILLID")->asString(), today() + "xxxx");
-    enter(f.wwDBLookupCombo1, "B4");
-    enter(f.wwDBLookupCombo3, "B5");
+    enter(f.outAccountBox, "B4");
+    enter(f.inAccountBox, "B5");
     EXPECT_EQ(f.Ed_IN_ACNT_NO->text(), "0100-B5");
-    enter(f.DBEdit3, "3000");
+    enter(f.outAmountBox, "3000");
     EXPECT_EQ(field(f, "IN_AMT")->asFloat(), 3000);
     EXPECT_EQ(field(f, "IN_CURR_AMT")->asFloat(), 3000);
-    enter(f.wwDBLookupCombo4, "USD");
+    enter(f.inCurrencyBox, "USD");
     EXPECT_EQ(field(f, "IN_CURR_AMT")->asFloat(), 90000);
-    enter(f.DBEdit8, "100");
+    enter(f.inAmountBox, "100");
     EXPECT_EQ(field(f, "IN_CURR_AMT")->asFloat(), 3000);
-    enter(f.DBEdit6, "30");
+    enter(f.outFeeBox, "30");
     script.expectMessage(QStringLiteral("費用金額科目未指定..!"));
     click(f.saveButton);
-    enter(f.wwDBLookupCombo5, "6000");
+    enter(f.expenseAccountBox, "6000");
     click(f.saveButton);
     const QString transfer = "CT" + today() + "0001";
     ASSERT_EQ(field(f, "MASTERBILLID")->asString(), transfer);
@@ -261,31 +261,31 @@ TEST_F(BankSlips, PaymentsAndReceiptsMakeAndShowTheirRemittance)
     auto& pay = open<finance::TFormSettlement>(64);
     ASSERT_TRUE(pay.CDS_DataMaster->locate("MASTERBILLID", "DA-1"));
     pay.documentPages->setCurrentWidget(pay.findChild<QWidget*>("TabSheet7"));
-    click(pay.SpeedButton17);
+    click(pay.makeRemittanceButton);
     ASSERT_EQ(forms.size(), 2u);
     auto* remit = dynamic_cast<finance::TFormBankSlip*>(forms.back().get());
     ASSERT_NE(remit, nullptr);
     ASSERT_EQ(remit->CDS_DataMaster->state(), data::DataSetState::Insert);
-    EXPECT_EQ(remit->DBEdit9->text(), "DA");
-    EXPECT_EQ(remit->DBEdit10->text(), "DA-1");
-    click(remit->SpeedButton6);
+    EXPECT_EQ(remit->sourceKindBox->text(), "DA");
+    EXPECT_EQ(remit->sourceNumberBox->text(), "DA-1");
+    click(remit->importSourceButton);
     EXPECT_EQ(field(*remit, "AMT")->asFloat(), 800);
     EXPECT_EQ(field(*remit, "CURR_AMT")->asFloat(), 800);
-    enter(remit->wwDBLookupCombo1, "B6");
-    remit->DBComboBox1->setFocus();
-    choose(remit->DBComboBox1, QStringLiteral("匯出"));
+    enter(remit->accountBox, "B6");
+    remit->typeBox->setFocus();
+    choose(remit->typeBox, QStringLiteral("匯出"));
     click(remit->saveButton);
     const QString number = field(*remit, "MASTERBILLID")->asString();
     EXPECT_EQ(balance("B6"), 10000 - 800);
     // Pressed on a stored remittance the import does nothing.
-    click(remit->SpeedButton6);
+    click(remit->importSourceButton);
     EXPECT_EQ(field(*remit, "AMT")->asFloat(), 800);
 
     // The payment finds its remittance and makes no second.
-    click(pay.SpeedButton17);
+    click(pay.makeRemittanceButton);
     EXPECT_EQ(pay.Ed_BankIOID->text(), number);
     EXPECT_EQ(forms.size(), 2u);
-    click(pay.SpeedButton18);
+    click(pay.openRemittanceButton);
     ASSERT_EQ(forms.size(), 3u);
     EXPECT_EQ(field(*forms.back(), "MASTERBILLID")->asString(), number);
     EXPECT_EQ(opened.back().second, "53<匯款資料維護>&sourcetype=DA&sourceid=" + number + "&action=2");
@@ -296,7 +296,7 @@ TEST_F(BankSlips, PaymentsAndReceiptsMakeAndShowTheirRemittance)
     ASSERT_TRUE(rec.CDS_DataMaster->locate("MASTERBILLID", "DB-1"));
     rec.documentPages->setCurrentWidget(rec.findChild<QWidget*>("TabSheet7"));
     script.expectMessage(QStringLiteral("53功能權限不足..!"));
-    click(rec.SpeedButton17);
+    click(rec.makeRemittanceButton);
     EXPECT_NE(forms.back()->CDS_DataMaster->state(), data::DataSetState::Insert);
     session->grantAll(QStringLiteral("CLERK"), 53);
     EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_IO WHERE SOURCE_ID = 'DB-1'"), 0);
@@ -316,10 +316,10 @@ TEST_F(BankSlips, AForeignAmountsLocalAmountIsRoundedAsItIsTyped)
                       {QString::fromLatin1(account)});
     auto& slip = open<finance::TFormBankSlip>(54);
     click(slip.newButton);
-    enter(slip.wwDBLookupCombo1, "B7");
-    enter(slip.wwDBLookupCombo2, "HKD");
-    enter(slip.DBEdit3, "100.15"); // 397.5955 at the rate
-    EXPECT_EQ(slip.DBEdit4->text(), "398");
+    enter(slip.accountBox, "B7");
+    enter(slip.currencyBox, "HKD");
+    enter(slip.amountBox, "100.15"); // 397.5955 at the rate
+    EXPECT_EQ(slip.localAmountBox->text(), "398");
     click(slip.saveButton);
     ASSERT_EQ(slip.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(value("SELECT CURR_AMT FROM BANK_CASH WHERE ACNT_ID = 'B7'").toDouble(), 398);
@@ -327,13 +327,13 @@ TEST_F(BankSlips, AForeignAmountsLocalAmountIsRoundedAsItIsTyped)
 
     auto& tran = open<finance::TFormBankTran>(55);
     click(tran.newButton);
-    enter(tran.wwDBLookupCombo1, "B7");
-    enter(tran.wwDBLookupCombo3, "B8");
-    enter(tran.wwDBLookupCombo2, "HKD");
-    enter(tran.wwDBLookupCombo4, "HKD");
-    enter(tran.DBEdit3, "100.15");
-    EXPECT_EQ(tran.DBEdit4->text(), "398");
-    EXPECT_EQ(tran.DBEdit9->text(), "398");
+    enter(tran.outAccountBox, "B7");
+    enter(tran.inAccountBox, "B8");
+    enter(tran.outCurrencyBox, "HKD");
+    enter(tran.inCurrencyBox, "HKD");
+    enter(tran.outAmountBox, "100.15");
+    EXPECT_EQ(tran.outLocalAmountBox->text(), "398");
+    EXPECT_EQ(tran.inLocalAmountBox->text(), "398");
     click(tran.saveButton);
     ASSERT_EQ(tran.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(balance("B7"), 10000);
@@ -367,13 +367,13 @@ TEST_F(BankSlips, ASlipsAmountsAreKeptAtTheirCurrencysDecimals)
                        c.accountMoney ? QVariant(QString::fromLatin1(c.accountMoney)) : QVariant()});
         auto& f = open<finance::TFormBankSlip>(54);
         click(f.newButton);
-        enter(f.wwDBLookupCombo1, QString::fromLatin1(c.account));
+        enter(f.accountBox, QString::fromLatin1(c.account));
         if (c.money)
-            enter(f.wwDBLookupCombo2, QString::fromLatin1(c.money));
-        enter(f.DBEdit3, QString::fromLatin1(c.amount));
-        enter(f.DBEdit7, QString::fromLatin1(c.fee));
-        enter(f.wwDBLookupCombo5, "6000");
-        EXPECT_EQ(QStringList({f.DBEdit3->text(), f.DBEdit4->text(), f.DBEdit7->text()}).join(' '),
+            enter(f.currencyBox, QString::fromLatin1(c.money));
+        enter(f.amountBox, QString::fromLatin1(c.amount));
+        enter(f.feeBox, QString::fromLatin1(c.fee));
+        enter(f.feeAccountBox, "6000");
+        EXPECT_EQ(QStringList({f.amountBox->text(), f.localAmountBox->text(), f.feeBox->text()}).join(' '),
                   QString::fromLatin1(c.shown));
         click(f.saveButton);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);

@@ -122,7 +122,7 @@ TEST_F(ChequeBatchForms, ADiscountChecksItsPayoutMovesChequesAndAccountAndKeepsI
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(field(form, "IN_MONEY_ID")->asString(), QStringLiteral("NTD"));
     EXPECT_FALSE(form.SBtnCopy->isEnabled());
-    typeTab(form.wwDBLookupCombo1, "K1");
+    typeTab(form.discountAccountBox, "K1");
     EXPECT_EQ(field(form, "IN_ACNT_ID")->asString(), QStringLiteral("K1"));
     // The payout is looked at before the lines are.
     script.expectMessage(QStringLiteral("撥入金額不可等於 0.!"));
@@ -143,7 +143,7 @@ TEST_F(ChequeBatchForms, ADiscountChecksItsPayoutMovesChequesAndAccountAndKeepsI
     EXPECT_DOUBLE_EQ(field(form, "DEF_AMT")->asFloat(), 200);
     script.expectMessage(QStringLiteral("請指定利息費用科目.!"));
     form.saveButton->click();
-    typeTab(form.wwDBLookupCombo4, "6100");
+    typeTab(form.expenseAccountBox, "6100");
     EXPECT_EQ(form.Ed_ACID_EXPENSES->text(), QStringLiteral("利息費用"));
     testsupport::screenshot(&form, QStringLiteral("chk_rdis"));
     form.saveButton->click();
@@ -188,7 +188,7 @@ TEST_F(ChequeBatchForms, AnEndorsementHandsChequesInHandToASupplier)
     auto& form = open<finance::TFormChkRchg>(68);
     DialogScript script;
     form.newButton->click();
-    typeTab(form.wwDBLookupCombo1, "S1");
+    typeTab(form.supplierBox, "S1");
     EXPECT_EQ(field(form, "SUPP_CORP_NAME")->asString(), QStringLiteral("永豐紙業"));
     script.expectMessage(QStringLiteral("無轉付票據資料..!"));
     form.saveButton->click();
@@ -229,7 +229,7 @@ TEST_F(ChequeBatchForms, IssuedChequesDueAreTickedCashedAndTheBalanceTestCountsT
     auto& form = open<finance::TFormChkPcsh>(69);
     DialogScript script;
     form.newButton->click();
-    typeTab(form.wwDBLookupCombo1, "K2");
+    typeTab(form.accountBox, "K2");
     EXPECT_EQ(form.Ed_BANK_NAME->text(), QStringLiteral("土地銀行"));
     QTest::mouseClick(form.insertLineButton, Qt::LeftButton);
     EXPECT_EQ(marks(form), QStringLiteral("P-1:F P-2:F"));
@@ -299,7 +299,7 @@ TEST_F(ChequeBatchForms, ReceivedChequesInCollectionAtTheAccountAreCashedIntoIt)
     auto& form = open<finance::TFormChkRcsh>(70);
     DialogScript script;
     form.newButton->click();
-    typeTab(form.wwDBLookupCombo1, "K1");
+    typeTab(form.accountBox, "K1");
     QTest::mouseClick(form.insertLineButton, Qt::LeftButton);
     EXPECT_EQ(marks(form), QStringLiteral("C-1:F"));
     EXPECT_EQ(form.CDS_DataSub->fieldByName("CHKRAGT_DATE")->asString(), QStringLiteral("2026/02/01"));
@@ -311,7 +311,7 @@ TEST_F(ChequeBatchForms, ReceivedChequesInCollectionAtTheAccountAreCashedIntoIt)
 
     // Nothing left due at the account.
     form.newButton->click();
-    typeTab(form.wwDBLookupCombo1, "K1");
+    typeTab(form.accountBox, "K1");
     QTest::mouseClick(form.insertLineButton, Qt::LeftButton);
     EXPECT_EQ(form.CDS_DataSub->recordCount(), 0);
     script.expectMessage(QStringLiteral("該帳戶無未兌票據資料"));

@@ -62,7 +62,7 @@ class ChequeForms : public FinanceForms {
     }
     static QString checkedState(finance::TFormChequeRegister& form)
     {
-        for (auto* b : form.DBRadioGroup2->findChildren<QRadioButton*>())
+        for (auto* b : form.stateGroup->findChildren<QRadioButton*>())
             if (b->isChecked())
                 return b->text();
         return {};
@@ -89,14 +89,14 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
     EXPECT_EQ(field(form, "KEYINTIME")->asString().left(8), QDate::currentDate().toString("yyyyMMdd"));
     EXPECT_EQ(checkedState(form), QStringLiteral("未兌"));
 
-    type(form.DBEdit3, QStringLiteral("C9"));
+    type(form.partyBox, QStringLiteral("C9"));
     script.expectMessage(QStringLiteral("客戶代號錯誤..!"));
-    QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
-    type(form.DBEdit3, QStringLiteral("C1"));
-    QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
+    QTest::keyClick(form.partyBox, Qt::Key_Tab);
+    type(form.partyBox, QStringLiteral("C1"));
+    QTest::keyClick(form.partyBox, Qt::Key_Tab);
     EXPECT_EQ(field(form, "CORP_NAME")->asString(), QStringLiteral("大同商行"));
-    type(form.wwDBLookupCombo2, QStringLiteral("USD"));
-    QTest::keyClick(form.wwDBLookupCombo2, Qt::Key_Tab);
+    type(form.currencyBox, QStringLiteral("USD"));
+    QTest::keyClick(form.currencyBox, Qt::Key_Tab);
     auto* amount = child<widgets::DBEdit>(form, "DBEdit12");
 
     // Each post refusal, then the post that passes; the home amount is the face amount at the rate.
@@ -109,7 +109,7 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
     };
     for (const auto& [typed, message] : refusals) {
         if (!typed.isEmpty()) {
-            type(form.DBEdit2, QStringLiteral("R-100"));
+            type(form.chequeNumberBox, QStringLiteral("R-100"));
             type(amount, typed);
         }
         script.expectMessage(message);
@@ -128,9 +128,9 @@ TEST_F(ChequeForms, AReceivedChequeIsRegisteredInHandWithItsDefaultsAndChecks)
 
     // A number stored already is refused outright, whoever stored it, naming where it is.
     form.newButton->click();
-    type(form.DBEdit2, QStringLiteral("R-100"));
+    type(form.chequeNumberBox, QStringLiteral("R-100"));
     script.expectMessage(QStringLiteral("支票號碼 R-100 已存在於應收票據資料..!"));
-    QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
+    QTest::keyClick(form.chequeNumberBox, Qt::Key_Tab);
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QString());
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.cancelButton->click();
@@ -157,12 +157,12 @@ TEST_F(ChequeForms, AReceivedChequesAmountIsKeptAtItsCurrencysDecimals)
         SCOPED_TRACE(c.number);
         DialogScript script;
         form.newButton->click();
-        type(form.DBEdit3, QStringLiteral("C1"));
-        QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
-        type(form.wwDBLookupCombo2, QString::fromLatin1(c.money));
-        QTest::keyClick(form.wwDBLookupCombo2, Qt::Key_Tab);
-        type(form.DBEdit2, QString::fromLatin1(c.number));
-        QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
+        type(form.partyBox, QStringLiteral("C1"));
+        QTest::keyClick(form.partyBox, Qt::Key_Tab);
+        type(form.currencyBox, QString::fromLatin1(c.money));
+        QTest::keyClick(form.currencyBox, Qt::Key_Tab);
+        type(form.chequeNumberBox, QString::fromLatin1(c.number));
+        QTest::keyClick(form.chequeNumberBox, Qt::Key_Tab);
         auto* amount = child<widgets::DBEdit>(form, "DBEdit12");
         type(amount, QString::fromLatin1(c.typed));
         QTest::keyClick(amount, Qt::Key_Tab);
@@ -265,10 +265,10 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
     DialogScript script;
     const auto newCheque = [&] {
         form.newButton->click();
-        type(form.wwDBLookupCombo1, QStringLiteral("K1"));
-        QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
-        type(form.DBEdit3, QStringLiteral("S1"));
-        QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
+        type(form.bankAccountBox, QStringLiteral("K1"));
+        QTest::keyClick(form.bankAccountBox, Qt::Key_Tab);
+        type(form.partyBox, QStringLiteral("S1"));
+        QTest::keyClick(form.partyBox, Qt::Key_Tab);
         type(child<widgets::DBEdit>(form, "DBEdit12"), QStringLiteral("800"));
     };
     newCheque();
@@ -277,7 +277,7 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
     EXPECT_EQ(form.Ed_ACNT_NO->text(), QStringLiteral("012-345"));
     EXPECT_EQ(form.Ed_BANK_NAME->text(), QStringLiteral("臺灣銀行"));
     EXPECT_EQ(field(form, "CORP_NAME")->asString(), QStringLiteral("永豐紙業"));
-    form.SpeedButton6->click();
+    form.nextNumberButton->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345048"));
     testsupport::screenshot(&form, QStringLiteral("chk_pay"));
     form.saveButton->click();
@@ -290,28 +290,28 @@ TEST_F(ChequeForms, IssuedChequesTakeTheNextNumberOfTheirAccountsBook)
                   "'1', '1', 'AB12345050', 'K1', 1)");
     newCheque();
     script.expectMessage(QStringLiteral("支票號碼已開立完畢!"));
-    form.SpeedButton6->click();
+    form.nextNumberButton->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QString());
     session->exec("DELETE FROM PAY_CHK WHERE MASTERBILLID = 'DA-B'");
-    form.SpeedButton6->click();
+    form.nextNumberButton->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345050"));
     form.saveButton->click();
     newCheque();
     script.expectMessage(QStringLiteral("支票號碼已開立完畢!"));
-    form.SpeedButton6->click();
+    form.nextNumberButton->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QString());
 
     // A typed number that is stored names the stored cheque's entry time.
-    type(form.DBEdit2, QStringLiteral("AB12345049"));
+    type(form.chequeNumberBox, QStringLiteral("AB12345049"));
     script.expectMessage(QStringLiteral("AB12345049代號已在輸入時間◤2026010100000000◢使用..!"));
-    QTest::keyClick(form.DBEdit2, Qt::Key_Tab);
+    QTest::keyClick(form.chequeNumberBox, Qt::Key_Tab);
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.cancelButton->click();
 
     // No account chosen: no lead code.
     form.newButton->click();
     script.expectMessage(QStringLiteral("請輸入票號前導碼"));
-    form.SpeedButton6->click();
+    form.nextNumberButton->click();
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     form.cancelButton->click();
     EXPECT_EQ(testsupport::rowText(
@@ -338,9 +338,9 @@ TEST_F(ChequeForms, IssuedChequeGuardsAndVoucherButtons)
     script.expectMessage(QStringLiteral("支票已兌現不可刪除..!"));
     form.deleteButton->click();
     script.expectMessage(QStringLiteral("沖帳匯入,不需再拋轉傳票..!"));
-    form.SpeedButton11->click();
+    form.makeVoucherButton->click();
     script.expectMessage(QStringLiteral("無相關聯傳票..!"));
-    form.SpeedButton13->click();
+    form.openVoucherButton->click();
     // A cashed cheque is still edited while not approved.
     form.editButton->click();
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
@@ -384,25 +384,25 @@ TEST_F(ChequeForms, AnIssuedChequesVoucherBooksItsContraAccountAgainstTheNotesPa
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
         form.newButton->click();
-        type(form.wwDBLookupCombo1, QString::fromLatin1(c.account));
-        QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
-        type(form.DBEdit2, QString::fromLatin1(c.number));
-        type(form.DBEdit3, QStringLiteral("S1"));
-        QTest::keyClick(form.DBEdit3, Qt::Key_Tab);
+        type(form.bankAccountBox, QString::fromLatin1(c.account));
+        QTest::keyClick(form.bankAccountBox, Qt::Key_Tab);
+        type(form.chequeNumberBox, QString::fromLatin1(c.number));
+        type(form.partyBox, QStringLiteral("S1"));
+        QTest::keyClick(form.partyBox, Qt::Key_Tab);
         if (*c.money) {
-            type(form.wwDBLookupCombo2, QString::fromLatin1(c.money));
-            QTest::keyClick(form.wwDBLookupCombo2, Qt::Key_Tab);
+            type(form.currencyBox, QString::fromLatin1(c.money));
+            QTest::keyClick(form.currencyBox, Qt::Key_Tab);
         }
         type(child<widgets::DBEdit>(form, "DBEdit12"), QString::fromLatin1(c.amount));
-        type(form.wwDBLookupCombo4, QString::fromLatin1(c.contra));
-        QTest::keyClick(form.wwDBLookupCombo4, Qt::Key_Tab);
+        type(form.contraAccountBox, QString::fromLatin1(c.contra));
+        QTest::keyClick(form.contraAccountBox, Qt::Key_Tab);
         form.saveButton->click();
         ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
         const double local =
             value("SELECT CURR_AMT FROM CHK_PAY WHERE CHK_ID = ?", {QString::fromLatin1(c.number)}).toDouble();
 
         const std::size_t before = forms.size();
-        form.SpeedButton11->click();
+        form.makeVoucherButton->click();
         ASSERT_EQ(forms.size(), before + 1);
         auto* v = dynamic_cast<finance::TFormAccountVoucher*>(forms.back().get());
         ASSERT_NE(v, nullptr);
@@ -449,19 +449,19 @@ TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
     DialogScript script;
 
     returns.newButton->click();
-    EXPECT_TRUE(returns.DBEdit2->hasFocus());
+    EXPECT_TRUE(returns.chequeNumberBox->hasFocus());
     const std::pair<QString, QString> refused[] = {
         {QStringLiteral("R-499"), QStringLiteral("支票號碼不存在..!")},
         {QStringLiteral("R-401"), QStringLiteral("支票已兌現請查明正確號碼..!")},
     };
     for (const auto& [number, message] : refused) {
-        type(returns.DBEdit2, number);
+        type(returns.chequeNumberBox, number);
         script.expectMessage(message);
-        QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+        QTest::keyClick(returns.chequeNumberBox, Qt::Key_Tab);
         EXPECT_EQ(field(returns, "CHK_ID")->asString(), QString());
     }
-    type(returns.DBEdit2, QStringLiteral("R-400"));
-    QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+    type(returns.chequeNumberBox, QStringLiteral("R-400"));
+    QTest::keyClick(returns.chequeNumberBox, Qt::Key_Tab);
     // The row is the cheque's own, the handling employee the clerk's; the approval comes with it.
     const std::pair<const char*, QString> copied[] = {
         {"CORP_NAME", "大同商行"}, {"EXPDATE", "2026/03/01"}, {"AMT", "5000"},        {"CURR_AMT", "5000"},
@@ -476,12 +476,12 @@ TEST_F(ChequeForms, ABouncedChequeIsReturnedOnceAndComesBackWhenTheReturnGoes)
 
     // Once only: a second return of the number is refused.
     returns.newButton->click();
-    type(returns.DBEdit2, QStringLiteral("R-400"));
+    type(returns.chequeNumberBox, QStringLiteral("R-400"));
     script.expectMessage(QStringLiteral("支票已退票,不可重複退票..!"));
-    QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+    QTest::keyClick(returns.chequeNumberBox, Qt::Key_Tab);
     // A cheque in collection is returned and keeps "1" in its return, which then stays as it is.
-    type(returns.DBEdit2, QStringLiteral("R-402"));
-    QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+    type(returns.chequeNumberBox, QStringLiteral("R-402"));
+    QTest::keyClick(returns.chequeNumberBox, Qt::Key_Tab);
     returns.saveButton->click();
     EXPECT_EQ(stateOf("CHK_RCV", "R-402"), QStringLiteral("5"));
     EXPECT_EQ(stateOf("CHK_RCVBK", "R-402"), QStringLiteral("1"));
@@ -524,8 +524,8 @@ TEST_F(ChequeForms, ACollectionBatchTakesChequesInHandAndKeepsThoseThatMovedOn)
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
     EXPECT_EQ(field(form, "EMPLOYEE_NAME")->asString(), QStringLiteral("王出納"));
     EXPECT_FALSE(form.SBtnCopy->isEnabled());
-    type(form.wwDBLookupCombo1, QStringLiteral("K1"));
-    QTest::keyClick(form.wwDBLookupCombo1, Qt::Key_Tab);
+    type(form.collectingAccountBox, QStringLiteral("K1"));
+    QTest::keyClick(form.collectingAccountBox, Qt::Key_Tab);
     form.linesGrid->setFocus();
     QCoreApplication::processEvents();
     line("G-1");
@@ -590,7 +590,7 @@ TEST_F(ChequeForms, TakingANumberWhileEditingAStoredChequeLeavesItsNumber)
     locate(form, "AB12345048");
     form.editButton->click();
     ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Edit);
-    form.SpeedButton6->click();
+    form.nextNumberButton->click();
     EXPECT_EQ(field(form, "CHK_ID")->asString(), QStringLiteral("AB12345048"));
     form.saveButton->click();
     EXPECT_EQ(testsupport::rowText(conn(), "SELECT LIST(CHK_ID, ' ') FROM CHK_PAY WHERE ACNT_ID = 'K1'"),
@@ -607,14 +607,14 @@ TEST_F(ChequeForms, TheApprovalBoxAndTheBoxesFilledFromATypedCodeFollowTheRecord
     auto& issued = open<finance::TFormChkPay>(56);
     QTest::mouseClick(issued.newButton, Qt::LeftButton);
     EXPECT_EQ(issued.Edit_Agree->text(), QStringLiteral("N"));
-    type(issued.wwDBLookupCombo1, QStringLiteral("K6"));
-    QTest::keyClick(issued.wwDBLookupCombo1, Qt::Key_Tab);
+    type(issued.bankAccountBox, QStringLiteral("K6"));
+    QTest::keyClick(issued.bankAccountBox, Qt::Key_Tab);
     // A code still being typed when "取號" is clicked is taken, with what follows from it.
-    type(issued.DBEdit3, QStringLiteral("S1"));
-    QTest::mouseClick(issued.SpeedButton6, Qt::LeftButton);
+    type(issued.partyBox, QStringLiteral("S1"));
+    QTest::mouseClick(issued.nextNumberButton, Qt::LeftButton);
     EXPECT_EQ(child<widgets::DBEdit>(issued, "DBEdit4")->text(), QStringLiteral("永豐紙業"));
-    type(issued.wwDBLookupCombo2, QStringLiteral("USD"));
-    QTest::mouseClick(issued.SpeedButton6, Qt::LeftButton);
+    type(issued.currencyBox, QStringLiteral("USD"));
+    QTest::mouseClick(issued.nextNumberButton, Qt::LeftButton);
     EXPECT_EQ(child<widgets::DBEdit>(issued, "DBEdit11")->text(), QStringLiteral("30.5"));
     EXPECT_EQ(field(issued, "CHK_ID")->asString(), QStringLiteral("QQ77101"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
@@ -642,8 +642,8 @@ TEST_F(ChequeForms, TheApprovalBoxAndTheBoxesFilledFromATypedCodeFollowTheRecord
     // A return shows the approval of the cheque it copies.
     auto& returns = open<finance::TFormChkRcvbk>(58);
     QTest::mouseClick(returns.newButton, Qt::LeftButton);
-    type(returns.DBEdit2, QStringLiteral("R-601"));
-    QTest::keyClick(returns.DBEdit2, Qt::Key_Tab);
+    type(returns.chequeNumberBox, QStringLiteral("R-601"));
+    QTest::keyClick(returns.chequeNumberBox, Qt::Key_Tab);
     EXPECT_EQ(returns.Edit_Agree->text(), QStringLiteral("Y"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
     QTest::mouseClick(returns.cancelButton, Qt::LeftButton);

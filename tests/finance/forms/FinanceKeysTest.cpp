@@ -232,10 +232,10 @@ TEST_F(FinanceKeys, TabOutOfAnOpenListKeepsTheTypedCode)
     DialogScript script;
     press(Qt::Key_F5);
     ASSERT_EQ(slip.CDS_DataMaster->state(), data::DataSetState::Insert);
-    slip.wwDBLookupCombo1->setFocus();
-    slip.wwDBLookupCombo1->showPopup();
-    ASSERT_TRUE(slip.wwDBLookupCombo1->view()->isVisible());
-    slip.wwDBLookupCombo1->view()->setCurrentIndex(slip.wwDBLookupCombo1->model()->index(0, 0));
+    slip.accountBox->setFocus();
+    slip.accountBox->showPopup();
+    ASSERT_TRUE(slip.accountBox->view()->isVisible());
+    slip.accountBox->view()->setCurrentIndex(slip.accountBox->model()->index(0, 0));
     testsupport::type(QStringLiteral("K1GX-1"));
     script.expectMessage(QStringLiteral("銀行帳號不存在..!"));
     press(Qt::Key_Tab);
@@ -279,8 +279,8 @@ TEST_F(FinanceKeys, AnUnknownCustomerCodeOpensTheCustomerSearchOnTheCode)
             d.BTCMDOK->click();
             return d.result();
         });
-        type(receipt.wwDBLookupCombo3, QString::fromLatin1(c.typed));
-        QTest::keyClick(receipt.wwDBLookupCombo3, Qt::Key_Tab);
+        type(receipt.partyBox, QString::fromLatin1(c.typed));
+        QTest::keyClick(receipt.partyBox, Qt::Key_Tab);
         QCoreApplication::processEvents();
         EXPECT_EQ(script.pending(), 0);
         EXPECT_EQ(script.messages().size(), 1u) << "one message, the refusal";
@@ -338,10 +338,10 @@ TEST_F(FinanceKeys, AmountsInTheFinanceGridsShowTheirThousandsAndEditPlain)
     press(Qt::Key_F5);
     ASSERT_EQ(receipt.CDS_DataMaster->state(), data::DataSetState::Insert);
     receipt.documentPages->setCurrentIndex(2);
-    QTest::mouseClick(receipt.SpeedButton12, Qt::LeftButton);
-    typeCell(receipt.DBGrid4, "AMT", QStringLiteral("2500000"));
-    EXPECT_EQ(cell(receipt.DBGrid4, "AMT", Qt::DisplayRole), "2,500,000");
-    EXPECT_EQ(cell(receipt.DBGrid4, "AMT", Qt::EditRole), "2500000");
+    QTest::mouseClick(receipt.appendChequeButton, Qt::LeftButton);
+    typeCell(receipt.chequeGrid, "AMT", QStringLiteral("2500000"));
+    EXPECT_EQ(cell(receipt.chequeGrid, "AMT", Qt::DisplayRole), "2,500,000");
+    EXPECT_EQ(cell(receipt.chequeGrid, "AMT", Qt::EditRole), "2500000");
     testsupport::screenshot(&receipt, QStringLiteral("amounts_receipt_cheque"));
     cancel(script);
     session->exec("DELETE FROM BANK_CASH WHERE MASTERBILLID = 'SEP1'");
@@ -434,8 +434,8 @@ TEST_F(FinanceKeys, ACodeTypedAtOnceAfterF5IsTheCustomersNotTheDatesYear)
     for (const char key : {'C', '1'})
         QTest::keyClick(QApplication::focusWidget(), key);
     // The list the typing dropped down is left by Tab, as the clerk leaves the box.
-    receipt.wwDBLookupCombo3->hidePopup();
-    QTest::keyClick(receipt.wwDBLookupCombo3->lineEdit(), Qt::Key_Tab);
+    receipt.partyBox->hidePopup();
+    QTest::keyClick(receipt.partyBox->lineEdit(), Qt::Key_Tab);
     QCoreApplication::processEvents();
     EXPECT_EQ(field(receipt, "CUST_CORP_ID")->asString(), "C1");
     EXPECT_EQ(field(receipt, "CUST_CORP_NAME")->asString(), QStringLiteral("大同商行"));

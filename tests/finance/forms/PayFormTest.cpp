@@ -85,7 +85,7 @@ class PayForm : public FinanceForms {
     {
         press(Qt::Key_F5);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-        type(f.wwDBLookupCombo3, QString::fromLatin1(party));
+        type(f.partyBox, QString::fromLatin1(party));
         press(Qt::Key_Tab);
         click(f.SBtnLoad);
     }
@@ -133,7 +133,7 @@ TEST_F(PayForm, APaymentSpreadsReturnsFirstAndMovesTheDocumentsThroughTheDatabas
     EXPECT_DOUBLE_EQ(field(f, "TAKE_PRE")->asFloat(), 0);
     typeAmount(f, "CASH_AMT", "1000");
     EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), 1000);
-    click(f.SpeedButton9);
+    click(f.settleButton);
     EXPECT_EQ(patches(f), "N:-200 P:700 P:500 D:0");
     EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 1000);
 
@@ -217,7 +217,7 @@ TEST_F(PayForm, ATypedDiscountIsStoredAsItShowsAndThePaymentsVoucherBalances)
         EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_TOT_DISCOUNT")->text(), QLatin1String(c.shown));
         typeAmount(f, "CASH_AMT", c.cash);
         EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), c.paid);
-        click(f.SpeedButton9);
+        click(f.settleButton);
         EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), c.paid);
         press(Qt::Key_F8);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -254,7 +254,7 @@ TEST_F(PayForm, AnotherClerksSettlementSinceTheLoadRefusesTheSaveAndKeepsWhatWas
     start(f, "S1");
     ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", doc));
     typeAmount(f, "CASH_AMT", QByteArray::number(f.CDS_DataSub->fieldByName("SURPLUS")->asFloat()).constData());
-    click(f.SpeedButton9);
+    click(f.settleButton);
     // Meanwhile another clerk's payment settles 400 of the same document.
     db::Connection other(conn().params());
     other.exec("INSERT INTO PAY_MASTER (MASTERBILLID, SUPP_CORP_ID, AGREE_YN) VALUES ('DAOTHER1', 'S1', 'N')");
@@ -286,7 +286,7 @@ TEST_F(PayForm, AStoredPaymentOpenedAgainIsMeasuredAgainstItsDocumentsAsTheyStan
     auto& f = payment();
     start(f, "S3");
     typeAmount(f, "CASH_AMT", "300");
-    click(f.SpeedButton9);
+    click(f.settleButton);
     script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -333,7 +333,7 @@ TEST_F(PayForm, AReopenedPaymentShowsWhatItsDocumentsHaveOpenNowAndRefusesSettli
     auto& f = payment();
     start(f, "S4");
     typeAmount(f, "CASH_AMT", "200");
-    click(f.SpeedButton9);
+    click(f.settleButton);
     script.expectMessage(QStringLiteral("不平衡"), ui::Yes);
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -411,7 +411,7 @@ TEST_F(PayForm, AReceiptSettlesItsBillingCustomersDocumentsWithReceivedCheques)
 
     // A received cheque: bank and account on the cheque are required.
     f.documentPages->setCurrentIndex(2);
-    click(f.SpeedButton12);
+    click(f.appendChequeButton);
     auto& chk = *f.CDS_PayChk;
     ASSERT_EQ(chk.state(), data::DataSetState::Insert);
     EXPECT_EQ(chk.fieldByName("CHK_CLASS")->asString(), QStringLiteral("應收票據"));
@@ -426,7 +426,7 @@ TEST_F(PayForm, AReceiptSettlesItsBillingCustomersDocumentsWithReceivedCheques)
     chk.post();
     EXPECT_DOUBLE_EQ(field(f, "PAGE_AMT")->asFloat(), 250);
     typeAmount(f, "CASH_AMT", "50");
-    click(f.SpeedButton9);
+    click(f.settleButton);
     // Returns first: the return raises what is left to 400, which the sales take in order.
     const QString spread = patches(f);
     EXPECT_TRUE(spread.contains("N:-100")) << spread.toStdString();
@@ -522,7 +522,7 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     auto& f = payment();
     show(f, "DA-X1");
     f.documentPages->setCurrentIndex(2);
-    click(f.SpeedButton16);
+    click(f.exportChequesButton);
     const QString batch = value("SELECT MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_ID = 'DA-X1'").toString();
     EXPECT_TRUE(batch.startsWith(QStringLiteral("FI") + QDate::currentDate().toString("yyyyMMdd")))
         << batch.toStdString();
@@ -541,7 +541,7 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
 
     // Again: the batch and the issued cheques the registers hold as the payment has them are left
     // alone, unasked. Nothing doubled.
-    click(f.SpeedButton16);
+    click(f.exportChequesButton);
     EXPECT_EQ(script.pending(), 0);
     EXPECT_EQ(registers(), QStringLiteral("X-P1:0:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
     EXPECT_EQ(value("SELECT MASTERBILLID FROM CHKRCHG_MASTER WHERE SOURCE_ID = 'DA-X1'").toString(), batch);
@@ -549,7 +549,7 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     conn().exec("UPDATE PAY_CHK SET AMT = 260, CURR_AMT = 260 WHERE CHK_ID = 'X-P2'");
     show(f, "DA-X1");
     script.expectMessage(QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"), ui::Yes);
-    click(f.SpeedButton16);
+    click(f.exportChequesButton);
     EXPECT_EQ(value("SELECT CAST(AMT AS INTEGER) FROM CHK_PAY WHERE CHK_ID = 'X-P2'").toInt(), 260);
 
     // One own cheque cashed: the issued cheques stay as they are.
@@ -557,7 +557,7 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     conn().exec("UPDATE PAY_CHK SET AMT = 270, CURR_AMT = 270 WHERE CHK_ID = 'X-P2'");
     show(f, "DA-X1");
     script.expectMessage(QStringLiteral("支票已兌付不可重新匯出..!"));
-    click(f.SpeedButton16);
+    click(f.exportChequesButton);
     EXPECT_EQ(registers(), QStringLiteral("X-P1:2:DA X-P2:0:DA / 1:DA-X1:X-R:華南銀行"));
     conn().exec("DELETE FROM CHKPCSH_DETAIL WHERE CHK_ID = 'X-P1'");
 
@@ -566,7 +566,7 @@ TEST_F(PayForm, APaymentsExportWritesItsOwnChequesAndOneEndorsementBatchAndAsksB
     show(f, "DA-X1");
     script.expectMessage(QStringLiteral("已有相關轉付票據資料單:"), ui::Yes);
     script.expectMessage(QStringLiteral("已有相關應付票據資料"), ui::Yes);
-    click(f.SpeedButton16);
+    click(f.exportChequesButton);
     EXPECT_EQ(registers(), QStringLiteral(" / "));
     EXPECT_EQ(value("SELECT CHK_TYPE FROM CHK_RCV WHERE CHK_ID = 'X-R'").toString(), QStringLiteral("0"));
     EXPECT_EQ(script.pending(), 0);
@@ -582,13 +582,13 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S7', '七號')");
     auto& f = payment();
     start(f, "S7");
-    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
-    f.DBGrid4->setFocus();
+    f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+    f.chequeGrid->setFocus();
     press(Qt::Key_Insert);
-    typeCell(f.DBGrid4, "CHK_ID", "P-7001");
-    typeCell(f.DBGrid4, "AMT", "300");
-    typeCell(f.DBGrid4, "EXPDATE", QDate::currentDate().addDays(30).toString("yyyyMMdd"));
-    typeCell(f.DBGrid4, "ACNT_ID", "K1");
+    typeCell(f.chequeGrid, "CHK_ID", "P-7001");
+    typeCell(f.chequeGrid, "AMT", "300");
+    typeCell(f.chequeGrid, "EXPDATE", QDate::currentDate().addDays(30).toString("yyyyMMdd"));
+    typeCell(f.chequeGrid, "ACNT_ID", "K1");
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
@@ -600,7 +600,7 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     };
     EXPECT_EQ(issued(), "P-7001:0:" + number + ":300:K1");
     // Nothing is left for 聯結票據系統 to export, and the register keeps the cheque for the payment.
-    click(f.SpeedButton16);
+    click(f.exportChequesButton);
     EXPECT_EQ(script.pending(), 0);
     auto& issuedForm = open(56);
     ASSERT_TRUE(issuedForm.CDS_DataMaster->locate("CHK_ID", "P-7001"));
@@ -624,10 +624,10 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     const auto amountAgain = [&](const char* amount) {
         press(Qt::Key_F7);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
-        f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
-        clickRow(f.DBGrid4, 0);
-        f.DBGrid4->setFocus();
-        f.DBGrid4->editField("AMT");
+        f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+        clickRow(f.chequeGrid, 0);
+        f.chequeGrid->setFocus();
+        f.chequeGrid->editField("AMT");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), amount);
         press(Qt::Key_Return);
@@ -725,7 +725,7 @@ TEST_F(PayForm, EverySaveOfAReceiptExportsItsChequesInTheSameSaveUntilOneHasMove
     f.editButton->click();
     f.documentPages->setCurrentIndex(2);
     script.expectMessage(QStringLiteral("確定"), ui::Yes);
-    click(f.SpeedButton13b);
+    click(f.removeChequeButton);
     EXPECT_EQ(f.CDS_PayChk->recordCount(), 0);
     press(Qt::Key_F8);
     EXPECT_EQ(exported(), QString());
@@ -770,7 +770,7 @@ TEST_F(PayForm, AChequeNumberAlreadyInTheRegisterIsRefusedBeforeAnythingIsStored
         auto& f = c.receipt ? receipt() : payment();
         press(Qt::Key_F5);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-        type(f.wwDBLookupCombo3, QLatin1String(c.receipt ? "C1" : "S2"));
+        type(f.partyBox, QLatin1String(c.receipt ? "C1" : "S2"));
         press(Qt::Key_Tab);
         f.documentPages->setCurrentIndex(2);
         for (const QString& number : c.cheques) {
@@ -834,12 +834,12 @@ TEST_F(PayForm, ATypedChequeNumberMeetsTheRegistersInAnyCaseAndNamesItsHolder)
         data::Field* number = nullptr;
         std::function<void(const char*)> enter;
         if (auto* settlement = dynamic_cast<finance::TFormSettlement*>(&f)) {
-            type(settlement->wwDBLookupCombo3, QLatin1String(c.item == 65 ? "C1" : "S2"));
+            type(settlement->partyBox, QLatin1String(c.item == 65 ? "C1" : "S2"));
             press(Qt::Key_Tab);
             settlement->documentPages->setCurrentIndex(2);
             settlement->CDS_PayChk->append();
             number = settlement->CDS_PayChk->fieldByName("CHK_ID");
-            enter = [settlement](const char* text) { typeCell(settlement->DBGrid4, "CHK_ID", QLatin1String(text)); };
+            enter = [settlement](const char* text) { typeCell(settlement->chequeGrid, "CHK_ID", QLatin1String(text)); };
         } else {
             number = field(f, "CHK_ID");
             enter = [&f](const char* text) {
@@ -891,7 +891,7 @@ TEST_F(PayForm, ADeletedPaymentOrReceiptTakesItsChequesOutOfTheRegistersUnlessOn
     };
     auto& pay = payment();
     show(pay, "DA-D1");
-    click(pay.SpeedButton16);
+    click(pay.exportChequesButton);
     auto& rec = receipt();
     show(rec, "DB-D1");
     rec.editButton->click();
@@ -947,11 +947,11 @@ TEST_F(PayForm, APaymentsEndorsedChequesAreItsEndorsementBatchAfterEverySave)
     auto& f = payment();
     start(f, "S8");
     const auto endorse = [&](const char* id) {
-        f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
-        f.DBGrid4->setFocus();
+        f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+        f.chequeGrid->setFocus();
         press(Qt::Key_Insert);
-        typeCell(f.DBGrid4, "CHK_CLASS", "2");
-        typeCell(f.DBGrid4, "CHK_ID", QString::fromLatin1(id));
+        typeCell(f.chequeGrid, "CHK_CLASS", "2");
+        typeCell(f.chequeGrid, "CHK_ID", QString::fromLatin1(id));
     };
     endorse("E-1");
     endorse("E-2");
@@ -1004,16 +1004,16 @@ TEST_F(PayForm, APaymentsEndorsedChequesAreItsEndorsementBatchAfterEverySave)
     EXPECT_TRUE(fi.startsWith(QStringLiteral("FI"))) << fi.toStdString();
     EXPECT_EQ(batch(), QStringLiteral("E-1:300:3:%1 E-2:300:3:%1").arg(fi));
     // Nothing is left for 聯結票據系統 to export.
-    click(f.SpeedButton16);
+    click(f.exportChequesButton);
     EXPECT_EQ(script.pending(), 0);
 
     // Saved again without E-2 and with E-3: the batch follows under its number, E-2 in hand again.
     press(Qt::Key_F7);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Edit);
-    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
-    clickRow(f.DBGrid4, 1);
+    f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+    clickRow(f.chequeGrid, 1);
     script.expectMessage(QStringLiteral("確定"), ui::Yes);
-    click(f.SpeedButton13b);
+    click(f.removeChequeButton);
     endorse("E-3");
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -1052,23 +1052,23 @@ TEST_F(PayForm, TypingOnAChequeCellReplacesItAndARefusalNamesTheColumn)
     auto& f = payment();
     press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(f.wwDBLookupCombo3, QStringLiteral("S2"));
+    type(f.partyBox, QStringLiteral("S2"));
     press(Qt::Key_Tab);
-    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
-    f.DBGrid4->setFocus();
+    f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+    f.chequeGrid->setFocus();
     press(Qt::Key_Insert);
-    const widgets::DataSetModel* m = f.DBGrid4->dataModel();
+    const widgets::DataSetModel* m = f.chequeGrid->dataModel();
     int amountColumn = -1;
     for (int c = 0; c < m->columnCount(); ++c)
         if (m->fieldAt(c) && m->fieldAt(c)->fieldName() == QLatin1String("AMT"))
             amountColumn = c;
     ASSERT_GE(amountColumn, 0);
     const auto typeOnCell = [&](const char* text) {
-        f.DBGrid4->setFocus();
-        f.DBGrid4->setCurrentIndex(m->index(f.CDS_PayChk->currentIndex(), amountColumn));
+        f.chequeGrid->setFocus();
+        f.chequeGrid->setCurrentIndex(m->index(f.CDS_PayChk->currentIndex(), amountColumn));
         // The first key opens the editor; the others go on into it.
         for (const char* c = text; *c; ++c)
-            QTest::keyClick(c == text ? static_cast<QWidget*>(f.DBGrid4) : QApplication::focusWidget(), *c);
+            QTest::keyClick(c == text ? static_cast<QWidget*>(f.chequeGrid) : QApplication::focusWidget(), *c);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();
     };
@@ -1092,10 +1092,10 @@ TEST_F(PayForm, TypingOnAChequeCellReplacesItAndARefusalNamesTheColumn)
     };
     typeInEditor("25");
     EXPECT_EQ(amount->asFloat(), 25);
-    f.DBGrid4->setFocus();
-    f.DBGrid4->setCurrentIndex(m->index(f.CDS_PayChk->currentIndex(), amountColumn - 1));
+    f.chequeGrid->setFocus();
+    f.chequeGrid->setCurrentIndex(m->index(f.CDS_PayChk->currentIndex(), amountColumn - 1));
     press(Qt::Key_Return);
-    ASSERT_EQ(f.DBGrid4->currentIndex().column(), amountColumn);
+    ASSERT_EQ(f.chequeGrid->currentIndex().column(), amountColumn);
     typeInEditor("30");
     EXPECT_EQ(amount->asFloat(), 30);
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
@@ -1136,17 +1136,17 @@ TEST_F(PayForm, AddDeductRowsInsertedBeforeARowAreStoredInTheOrderTheyStand)
     document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -3, 500, false);
     auto& f = payment();
     start(f, "S1");
-    f.documentPages->setCurrentWidget(f.DBGrid3->parentWidget());
+    f.documentPages->setCurrentWidget(f.plusGrid->parentWidget());
     f.CDS_PayPlus->append();
-    typeCell(f.DBGrid3, "PLUS_ITEMID", "F1");
-    typeCell(f.DBGrid3, "V_PLUS_AMT", "100");
+    typeCell(f.plusGrid, "PLUS_ITEMID", "F1");
+    typeCell(f.plusGrid, "V_PLUS_AMT", "100");
     f.CDS_PayPlus->checkBrowseMode();
     // Each one inserted before the row typed first: the three share the key just before it.
     for (const char* amount : {"1", "2", "3"}) {
-        clickRow(f.DBGrid3, f.CDS_PayPlus->recordCount() - 1);
-        click(f.SpeedButton10);
-        typeCell(f.DBGrid3, "PLUS_ITEMID", "F1");
-        typeCell(f.DBGrid3, "V_PLUS_AMT", amount);
+        clickRow(f.plusGrid, f.CDS_PayPlus->recordCount() - 1);
+        click(f.insertPlusRowButton);
+        typeCell(f.plusGrid, "PLUS_ITEMID", "F1");
+        typeCell(f.plusGrid, "V_PLUS_AMT", amount);
         f.CDS_PayPlus->checkBrowseMode();
     }
     script.expectMessage(QStringLiteral("確定存檔?"), ui::Yes);
@@ -1202,7 +1202,7 @@ TEST_F(PayForm, ADocumentThatMovesNothingIsRefusedAndARowGoesOnlyWhenConfirmed)
         EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
 
         typeAmount(f, "CASH_AMT", "200");
-        click(f.SpeedButton9);
+        click(f.settleButton);
         press(Qt::Key_F8);
         ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM %1_MASTER")
@@ -1285,34 +1285,34 @@ TEST_F(PayForm, ADollarPaymentOrReceiptKeepsItsCentsAndItsChequesAreInItsDollars
             EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_TOT_DISCOUNT")->text(), QStringLiteral("0.05"));
             typeAmount(f, "CASH_AMT", "1041");
             EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_CASH_AMT")->text(), QStringLiteral("1,041.00"));
-            click(f.SpeedButton9);
+            click(f.settleButton);
         } else {
-            f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
-            f.DBGrid4->setFocus();
+            f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+            f.chequeGrid->setFocus();
             press(Qt::Key_Insert);
             auto& chk = *f.CDS_PayChk;
             ASSERT_EQ(chk.state(), data::DataSetState::Insert);
             EXPECT_EQ(chk.fieldByName("MONEY_ID")->asString(), QStringLiteral("USD"));
             EXPECT_DOUBLE_EQ(chk.fieldByName("MONEY_RATE")->asFloat(), c.dollars != 0 ? c.rate : 31.5);
-            typeCell(f.DBGrid4, "CHK_ID", QString::fromLatin1(c.cheque));
-            typeCell(f.DBGrid4, "AMT", QStringLiteral("21.25"));
+            typeCell(f.chequeGrid, "CHK_ID", QString::fromLatin1(c.cheque));
+            typeCell(f.chequeGrid, "AMT", QStringLiteral("21.25"));
             EXPECT_EQ(child<QLineEdit>(f, "PanelPaid_PAGE_AMT")->text(), QStringLiteral("21.25"));
-            typeCell(f.DBGrid4, "EXPDATE", day(30).remove('/'));
+            typeCell(f.chequeGrid, "EXPDATE", day(30).remove('/'));
             // The row's last cell is still in its editor when the clerk settles.
             if (c.receipt) {
-                typeCell(f.DBGrid4, "BANK_ID", QStringLiteral("004"));
+                typeCell(f.chequeGrid, "BANK_ID", QStringLiteral("004"));
                 // Enter passes the bank's name, which its code filled in, on to the account.
-                ASSERT_NE(f.DBGrid4->selectedField(), nullptr);
-                EXPECT_EQ(f.DBGrid4->selectedField()->fieldName(), QStringLiteral("CUST_ACNT"));
+                ASSERT_NE(f.chequeGrid->selectedField(), nullptr);
+                EXPECT_EQ(f.chequeGrid->selectedField()->fieldName(), QStringLiteral("CUST_ACNT"));
                 EXPECT_EQ(chk.fieldByName("BANK_NAME")->asString(), QStringLiteral("台灣銀行"));
                 QTest::keyClicks(QApplication::focusWidget(), "123-456");
             } else {
-                f.DBGrid4->editField("ACNT_ID");
+                f.chequeGrid->editField("ACNT_ID");
                 QTest::keyClicks(QApplication::focusWidget(), "K1");
             }
             ASSERT_EQ(chk.state(), data::DataSetState::Insert);
             if (c.dollars != 0) {
-                click(f.SpeedButton9);
+                click(f.settleButton);
                 EXPECT_EQ(chk.state(), data::DataSetState::Browse);
                 EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), 21.25);
             }
@@ -1387,13 +1387,13 @@ TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
     auto& f = receipt();
     press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(f.wwDBLookupCombo3, QStringLiteral("C1"));
+    type(f.partyBox, QStringLiteral("C1"));
     press(Qt::Key_Tab);
     const struct {
         widgets::DataGrid* grid;
         QToolButton* button;
         const char* firstField;
-    } pages[] = {{f.DBGrid4, f.SpeedButton12, "CHK_CLASS"}, {f.DBGrid3, f.SpeedButton10, "PLUS_ITEMID"}};
+    } pages[] = {{f.chequeGrid, f.appendChequeButton, "CHK_CLASS"}, {f.plusGrid, f.insertPlusRowButton, "PLUS_ITEMID"}};
     for (const auto& p : pages) {
         SCOPED_TRACE(p.firstField);
         f.documentPages->setCurrentWidget(p.grid->parentWidget());
@@ -1418,8 +1418,8 @@ TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
         rows = d.resultGrid->model()->rowCount();
         return 0;
     });
-    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
-    f.DBGrid4->editField("BANK_ID");
+    f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+    f.chequeGrid->editField("BANK_ID");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(script.pending(), 0);
@@ -1441,7 +1441,7 @@ TEST_F(PayForm, LoadingTakesTheDateStillBeingTyped)
     auto& f = receipt();
     press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(f.wwDBLookupCombo3, QStringLiteral("C7"));
+    type(f.partyBox, QStringLiteral("C7"));
     press(Qt::Key_Tab);
     auto* end = child<QLineEdit>(f, "DBEditEndDate");
     end->setFocus();
@@ -1479,7 +1479,7 @@ TEST_F(PayForm, AListThatCannotBeReadWhileTheFormOpensStaysEmptyAndIsNamed)
     EXPECT_EQ(child<QComboBox>(f, "DBLookupInvoiceClass")->count(), 0);
     press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(f.wwDBLookupCombo3, QStringLiteral("C1"));
+    type(f.partyBox, QStringLiteral("C1"));
     press(Qt::Key_Tab);
     EXPECT_EQ(field(f, "CUST_CORP_NAME")->asString(), QStringLiteral("客一"));
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
@@ -1530,10 +1530,10 @@ TEST_F(PayForm, ABankPickedInTheSearchLandsInTheChequeRowBeingTyped)
     auto& f = receipt();
     press(Qt::Key_F5);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    type(f.wwDBLookupCombo3, QStringLiteral("C1"));
+    type(f.partyBox, QStringLiteral("C1"));
     press(Qt::Key_Tab);
-    f.documentPages->setCurrentWidget(f.DBGrid4->parentWidget());
-    click(f.SpeedButton12);
+    f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+    click(f.appendChequeButton);
     ASSERT_EQ(f.CDS_PayChk->state(), data::DataSetState::Insert) << "the new cheque row is being typed";
     const struct {
         const char* bank;
@@ -1560,7 +1560,7 @@ TEST_F(PayForm, ABankPickedInTheSearchLandsInTheChequeRowBeingTyped)
             }
             return d.result();
         });
-        f.DBGrid4->editField("BANK_ID");
+        f.chequeGrid->editField("BANK_ID");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
         QCoreApplication::processEvents();
         EXPECT_EQ(script.pending(), 0) << "the search opened";
@@ -1583,7 +1583,7 @@ TEST_F(PayForm, AVoucherMadeThroughTheButtonShowsOnThePaymentWhenItsFormCloses)
     auto& f = payment();
     start(f, "V1");
     typeAmount(f, "CASH_AMT", "300");
-    click(f.SpeedButton9);
+    click(f.settleButton);
     press(Qt::Key_F8);
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(f.Ed_AccBillID->text(), QString());

@@ -64,7 +64,7 @@ class SettledVoucher : public FinanceForms {
     {
         testsupport::press(Qt::Key_F5);
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-        type(f.wwDBLookupCombo3, party);
+        type(f.partyBox, party);
         testsupport::press(Qt::Key_Tab);
         click(f.SBtnLoad);
         for (const auto& [box, amount] :
@@ -74,7 +74,7 @@ class SettledVoucher : public FinanceForms {
             type(child(f, box), QString::fromLatin1(amount));
             testsupport::press(Qt::Key_Tab);
         }
-        click(f.SpeedButton9);
+        click(f.settleButton);
         testsupport::press(Qt::Key_F8);
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
 

@@ -159,7 +159,7 @@ void receiptCheque(core::TFormDataClass& form, bool again)
         return;
     }
     f.documentPages->setCurrentIndex(2);
-    QTest::mouseClick(f.SpeedButton12, Qt::LeftButton);
+    QTest::mouseClick(f.appendChequeButton, Qt::LeftButton);
     chk.fieldByName(QStringLiteral("CHK_ID"))->setAsString(QStringLiteral("SW-C%1").arg(serial));
     chk.fieldByName(QStringLiteral("AMT"))->setAsFloat(250);
     chk.fieldByName(QStringLiteral("EXPDATE"))->setAsString(day(30));
