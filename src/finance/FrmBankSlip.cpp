@@ -507,7 +507,12 @@ void TFormBankSlip::hookFields()
 {
     M("AMT")->onValidate = [this](Field&) { localAmount("AMT", "MONEY_RATE", "CURR_AMT"); };
     M("MONEY_ID")->onValidate = [this](Field& f) { currencyValidate(f, "MONEY_RATE", "AMT", "CURR_AMT"); };
-    M("CASH_TYPE")->onValidate = [this](Field& f) { refuseUnknownType(f.asString().trimmed()); };
+    M("CASH_TYPE")->onValidate = [this](Field& f) {
+        const QString type = f.asString().trimmed();
+        refuseUnknownType(type);
+        // The direction the balance moves follows the type: a type changed later turns the row round.
+        M("CASH_ETYPE")->setAsString(type == inward() ? QStringLiteral("0") : QStringLiteral("1"));
+    };
     data::roundAsWritten(*M("CURR_AMT"), core::roundsTo(core::iIn_totdot));
     for (const char* amount : {"AMT", "CASH_COST"})
         roundAtCurrency(*CDS_DataMaster, amount, "MONEY_ID");
@@ -544,9 +549,6 @@ void TFormBankSlip::checkRow()
     refuseUnknownType(M("CASH_TYPE")->asString().trimmed());
     if (M("CASH_COST")->asFloat() != 0 && missing("ACID_CASH_COST"))
         refuse(QStringLiteral("費用金額科目未指定..!"));
-    // Every save sets the direction again from the type: a type changed later turns the row round.
-    M("CASH_ETYPE")
-        ->setAsString(M("CASH_TYPE")->asString().trimmed() == inward() ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 void TFormBankSlip::masterChanged()
