@@ -114,20 +114,6 @@ QString now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
-bool sameAmount(double a, double b)
-{
-    return core::RoundNum(a, 4) == core::RoundNum(b, 4);
-}
-
-/// A search over a table's pick list, read afresh: its titled columns and all its rows show at once.
-core::SearchRequest searchOf(const QString& table, const PickList& list, const QString& order)
-{
-    if (list.set->active())
-        list.set->close();
-    list.set->open();
-    return core::SearchRequest::ofList(table, *list.set, {order}, list.source);
-}
-
 } // namespace
 
 const document::BillKind& payKind()
@@ -298,102 +284,8 @@ void TFormSettlement::buildPages()
                                            : QStringLiteral("移除交易單於本次付款"));
     connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { openSettledDocument(); }));
 
-    const auto gridPage = [this](const char* page, const QString& caption, const char* gridName,
-                                 data::ClientDataSet* set, QVBoxLayout*& buttons) {
-        QWidget* w = documentPages->addPage(QString::fromLatin1(page), caption);
-        auto* layout = new QHBoxLayout(w);
-        layout->setContentsMargins(2, 2, 2, 2);
-        auto* source = new data::DataSource(this);
-        source->setDataSet(set);
-        auto* grid = new widgets::DataGrid(w);
-        grid->setObjectName(QString::fromLatin1(gridName));
-        grid->setDataSource(source);
-        grid->setRowSelect(false);
-        grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-        grid->setEnterWalksCells(true);
-        layout->addWidget(grid, 1);
-        buttons = new QVBoxLayout;
-        layout->addLayout(buttons);
-        return grid;
-    };
-    const auto button = [](QWidget* parent, const char* name, const QString& text) {
-        QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        b->setFocusPolicy(Qt::NoFocus);
-        return b;
-    };
-
-    QVBoxLayout* plusButtons = nullptr;
-    plusGrid = gridPage("TabSheetPlus", QStringLiteral("加減項目"), "DBGrid3", CDS_PayPlus, plusButtons);
-    std::vector<widgets::GridColumn> plus{{QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目"), 70},
-                                          {QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱"), 120},
-                                          {QStringLiteral("ACCOUNT_ID"), QStringLiteral("科目代號"), 90},
-                                          {QStringLiteral("ACCOUNT_NAME"), QStringLiteral("科目名稱"), 120},
-                                          {QStringLiteral("P_M"), QStringLiteral("加減"), 45},
-                                          {QStringLiteral("U_RATE"), QStringLiteral("比率%"), 60},
-                                          {QStringLiteral("V_PLUS_AMT"), QStringLiteral("金額"), 90},
-                                          {QStringLiteral("PLUS_REMARK"), QStringLiteral("備註"), 160}};
-    plus[0].withButton();
-    plus[1].readOnly = true;
-    plus[3].readOnly = true;
-    plus[4].withPickList({QStringLiteral("+"), QStringLiteral("-")});
-    plusGrid->setColumns(plus);
-    // Insert and Down on the last row take an item as the insert button does.
-    plusGrid->setRowsAddable(true);
-    plusGrid->onAddRow = [this](bool) { insertPlusRow(); };
-    insertPlusRowButton = button(plusGrid->parentWidget(), "SpeedButton10", QStringLiteral("插入細項"));
-    removePlusRowButton = button(plusGrid->parentWidget(), "SpeedButton11b", QStringLiteral("移除"));
-    plusButtons->addWidget(insertPlusRowButton);
-    plusButtons->addWidget(removePlusRowButton);
-    plusButtons->addStretch();
-
-    QVBoxLayout* chequeButtons = nullptr;
-    chequeGrid = gridPage("TabSheetCheque", QStringLiteral("支票明細"), "DBGrid4", CDS_PayChk, chequeButtons);
-    const QStringList classes = receipt() ? QStringList{QStringLiteral("應收票據")}
-                                          : QStringList{QStringLiteral("應付票據"), QStringLiteral("轉付票據")};
-    std::vector<widgets::GridColumn> cheques{{QStringLiteral("RECNO"), QStringLiteral("序"), 35},
-                                             {QStringLiteral("CHK_CLASS"), QStringLiteral("支付票別"), 80},
-                                             {QStringLiteral("CHK_ID"), QStringLiteral("票據號碼"), 110},
-                                             {QStringLiteral("MONEY_ID"), QStringLiteral("幣別"), 50},
-                                             {QStringLiteral("AMT"), QStringLiteral("票面金額"), 90},
-                                             {QStringLiteral("EXPDATE"), QStringLiteral("到期日"), 90}};
-    cheques[0].readOnly = true;
-    cheques[3].readOnly = true;
-    cheques[1].withPickList(classes).withPickKeys(
-        [this](const QString& shown, const QString& key) { return chequeClassForKey(shown, key); });
-    cheques[5].withMask(widgets::kDateMask).withButton();
-    if (receipt()) {
-        cheques.emplace_back(QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 70);
-        cheques.back().withButton();
-        // The bank's name comes from its code: Enter passes it on to the account.
-        cheques.emplace_back(QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱"), 110);
-        cheques.back().readOnly = true;
-        cheques.emplace_back(QStringLiteral("CUST_ACNT"), QStringLiteral("票面帳號"), 110);
-    } else {
-        cheques.emplace_back(QStringLiteral("CHKTITLE"), QStringLiteral("抬頭"), 110);
-        cheques.back().withButton();
-        cheques.emplace_back(QStringLiteral("ACNT_ID"), QStringLiteral("開立帳號"), 90);
-        cheques.back().withButton();
-        cheques.emplace_back(QStringLiteral("REMARK"), QStringLiteral("備註"), 120);
-    }
-    chequeGrid->setColumns(cheques);
-    // Down on the last row and Insert take a cheque as the button does, also where no button shows.
-    chequeGrid->setRowsAddable(true);
-    chequeGrid->onAddRow = [this](bool) { appendChequeRow(); };
-    appendChequeButton = button(chequeGrid->parentWidget(), "SpeedButton12", QStringLiteral("插入細項"));
-    appendChequeButton->setVisible(receipt());
-    removeChequeButton = button(chequeGrid->parentWidget(), "SpeedButton13b", QStringLiteral("移除"));
-    exportChequesButton = button(chequeGrid->parentWidget(), "SpeedButton16", QStringLiteral("聯結票據系統"));
-    exportChequesButton->setToolTip(QStringLiteral("聯結票據系統"));
-    chequeButtons->addWidget(appendChequeButton);
-    chequeButtons->addWidget(removeChequeButton);
-    chequeButtons->addWidget(exportChequesButton);
-    chequeButtons->addStretch();
-    auto* hint = new QLabel(receipt() ? QStringLiteral("【支付票別可輸入數字如 1:應收票據】")
-                                      : QStringLiteral("【支付票別可輸入數字如 1:應付票據 , 2:轉付票據】"),
-                            chequeGrid->parentWidget());
-    hint->setObjectName(QStringLiteral("LabelChequeHint"));
-    chequeButtons->addWidget(hint);
+    buildPlusPage();
+    buildChequePage();
 
     // The voucher page: the remark and the voucher hand-over.
     QWidget* voucherPage = buildVoucherPage(documentPages, true);
@@ -476,21 +368,8 @@ void TFormSettlement::buildPages()
 
     connect(SBtnLoad, &QToolButton::clicked, this, ui::guard([this] { loadOpenDocuments(); }));
     connect(settleButton, &QToolButton::clicked, this, ui::guard([this] { settleDocuments(); }));
-    connect(insertPlusRowButton, &QToolButton::clicked, this, ui::guard([this] {
-                insertPlusRow();
-                plusGrid->enterCurrentRow();
-            }));
-    connect(removePlusRowButton, &QToolButton::clicked, this, ui::guard([this] { removePlusRow(); }));
-    connect(appendChequeButton, &QToolButton::clicked, this, ui::guard([this] {
-                appendChequeRow();
-                chequeGrid->enterCurrentRow();
-            }));
-    connect(removeChequeButton, &QToolButton::clicked, this, ui::guard([this] { removeChequeRow(); }));
-    connect(exportChequesButton, &QToolButton::clicked, this, ui::guard([this] { exportCheques(); }));
     connect(makeRemittanceButton, &QToolButton::clicked, this, ui::guard([this] { makeRemittance(); }));
     connect(openRemittanceButton, &QToolButton::clicked, this, ui::guard([this] { openRemittance(); }));
-    connect(plusGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickPlusItem(); }));
-    connect(chequeGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickForChequeCell(); }));
 }
 
 void TFormSettlement::bindRowHandlers()
@@ -502,48 +381,49 @@ void TFormSettlement::bindRowHandlers()
         showAmounts(s, {"TOTAL_SURPLUS", "SURPLUS", "PATCH_AMT", "NEW_SURPLUS"}, [this] { return rowDecimals(); });
     };
     CDS_DataMaster->afterEdit = [this](ClientDataSet&) { showOpenAmountsNow(); };
-    ClientDataSet& plus = *CDS_PayPlus;
-    plus.onNewRecord = [this](ClientDataSet&) { plusNewRecord(); };
-    plus.beforeInsert = [this](ClientDataSet&) { guardRows(); };
-    plus.beforeEdit = [this](ClientDataSet&) { guardRows(); };
-    plus.beforeDelete = [this](ClientDataSet&) { guardRows(); };
-    plus.beforePost = [this](ClientDataSet&) { plusBeforePost(); };
-    plus.afterPost = [this](ClientDataSet&) { CalcBillTotal(); };
-    plus.afterDelete = [this](ClientDataSet&) { CalcBillTotal(); };
-    plus.afterOpen = [this](ClientDataSet& s) {
-        s.fieldByName(QStringLiteral("PLUS_ITEMID"))->onValidate = [this](Field& f) { plusItemValidate(f); };
-        s.fieldByName(QStringLiteral("U_RATE"))->onValidate = [this](Field& f) { plusRateValidate(f); };
-        s.fieldByName(QStringLiteral("ACCOUNT_ID"))->onValidate = [this](Field& f) { plusAccountValidate(f); };
-        for (const char* amount : {"V_PLUS_AMT", "PLUS_AMT"})
-            data::roundAsWritten(*s.fieldByName(QLatin1String(amount)),
-                                 [this](double v) { return core::RoundNum(v, paidDecimals()); });
-        showAmounts(s, {"V_PLUS_AMT", "PLUS_AMT"}, [this] { return paidDecimals(); });
-    };
-    ClientDataSet& chk = *CDS_PayChk;
-    chk.onNewRecord = [this](ClientDataSet&) { chequeNewRecord(); };
-    chk.beforeInsert = [this](ClientDataSet&) { guardRows(); };
-    chk.beforeEdit = [this](ClientDataSet&) { guardRows(); };
-    chk.beforeDelete = [this](ClientDataSet&) { guardRows(); };
-    chk.beforePost = [this](ClientDataSet&) { chequeBeforePost(); };
-    chk.afterPost = [this](ClientDataSet&) { CalcBillTotal(); };
-    chk.afterDelete = [this](ClientDataSet&) { CalcBillTotal(); };
-    chk.onCalcFields = [](ClientDataSet& s) { s.fieldByName(QStringLiteral("RECNO"))->setAsInteger(s.recNo()); };
-    chk.afterOpen = [this](ClientDataSet& s) {
-        s.fieldByName(QStringLiteral("CHK_ID"))->onValidate = [this](Field& f) { chequeIdValidate(f); };
-        // Cheque numbers are kept in upper case, as the books' lead codes are: r0001 is R0001.
-        data::upperCaseAsWritten(*s.fieldByName(QStringLiteral("CHK_ID")));
-        s.fieldByName(QStringLiteral("MONEY_ID"))->onValidate = [this](Field& f) { chequeMoneyValidate(f); };
-        if (Field* bank = s.findField(QStringLiteral("BANK_ID")))
-            bank->onValidate = [this](Field& f) { chequeBankValidate(f); };
-        // A cheque in the home currency is its home amount; a foreign one keeps its cents.
-        data::roundAsWritten(*s.fieldByName(QStringLiteral("CURR_AMT")), core::roundsTo(core::iIn_totdot));
-        roundAtCurrency(s, "AMT", "MONEY_ID");
-        showAmounts(s, {"CURR_AMT"}, [] { return core::iIn_totdot; });
-        showAmountsAtCurrency(s, {"AMT"}, core::iIn_totdot, "MONEY_ID");
-        // The footer's cheque total follows each amount typed, not only the rows posted.
-        for (const char* amount : {"AMT", "CURR_AMT"})
-            s.fieldByName(QLatin1String(amount))->onChange = [this](Field&) { CalcBillTotal(); };
-    };
+    bindPlusRows();
+    bindChequeRows();
+}
+
+widgets::DataGrid* TFormSettlement::rowsPage(const char* page, const QString& caption, const char* gridName,
+                                             data::ClientDataSet* set, QVBoxLayout*& buttons)
+{
+    QWidget* w = documentPages->addPage(QString::fromLatin1(page), caption);
+    auto* layout = new QHBoxLayout(w);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* source = new data::DataSource(this);
+    source->setDataSet(set);
+    auto* grid = new widgets::DataGrid(w);
+    grid->setObjectName(QString::fromLatin1(gridName));
+    grid->setDataSource(source);
+    grid->setRowSelect(false);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setEnterWalksCells(true);
+    layout->addWidget(grid, 1);
+    buttons = new QVBoxLayout;
+    layout->addLayout(buttons);
+    return grid;
+}
+
+QToolButton* TFormSettlement::rowsButton(QWidget* parent, const char* name, const QString& text)
+{
+    QToolButton* b = widgets::toolButton(parent, QString::fromLatin1(name), text);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+bool TFormSettlement::sameAmount(double a, double b)
+{
+    return core::RoundNum(a, 4) == core::RoundNum(b, 4);
+}
+
+core::SearchRequest TFormSettlement::searchOf(const QString& table, const PickList& list, const QString& order)
+{
+    if (list.set->active())
+        list.set->close();
+    list.set->open();
+    return core::SearchRequest::ofList(table, *list.set, {order}, list.source);
 }
 
 QString TFormSettlement::partyTable() const
@@ -911,482 +791,6 @@ void TFormSettlement::CalcBillTotal()
             M(name)->setAsFloat(value);
 }
 
-// --- settlement rows -------------------------------------------------------------------------------------
-
-void TFormSettlement::loadOpenDocuments()
-{
-    if (browsing() || !CDS_DataSub->isEmpty())
-        return;
-    // The button takes no focus: a date or code still being typed counts, as it does at the save.
-    CDS_DataMaster->updateRecord();
-    std::vector<OpenDocument> open = openDocuments(
-        connection(), m_side, M((partyColumn() + QStringLiteral("_ID")).toLatin1().constData())->asString(),
-        M("INI_DATE")->asString(), M("END_DATE")->asString(), M("PROJ_ID")->asString());
-    // The header's amounts carry no currency: one payment or receipt settles documents of one, that
-    // of the first document loaded; the others are left for one of their own.
-    const auto currency = [](const OpenDocument& d) {
-        return core::isForeignMoney(d.moneyId) ? d.moneyId.trimmed() : QString();
-    };
-    QStringList leftOut;
-    if (!open.empty()) {
-        const QString first = currency(open.front());
-        std::erase_if(open, [&](const OpenDocument& d) {
-            if (currency(d) == first)
-                return false;
-            leftOut << d.number;
-            return true;
-        });
-        m_foreignRows = core::isForeignMoney(open.front().moneyId);
-    }
-    const QString number = M("MASTERBILLID")->asString();
-    {
-        data::ControlsDisabled quiet(*CDS_DataSub);
-        const QScopedValueRollback<bool> busy(m_calculating, true);
-        for (const OpenDocument& d : open) {
-            CDS_DataSub->append();
-            L("MASTERBILLID")->setAsString(number);
-            L("FLAG_MARK")->setAsString(d.mark);
-            L("TRAN_BILLID")->setAsString(d.number);
-            L("TRAN_FLAG")->setAsString(d.flag);
-            L("TRAN_DATE")->setAsString(d.billDate);
-            L("ACC_DATE")->setAsString(d.accDate);
-            L("TOTAL_SURPLUS")->setAsFloat(d.totalSurplus);
-            L("SURPLUS")->setAsFloat(d.surplus);
-            L("PATCH_AMT")->setAsFloat(0);
-            L("NEW_SURPLUS")->setAsFloat(d.surplus);
-            L("REMARKSUB")->setAsString(QString());
-            L("INVOICE_NUM")->setAsString(d.invoiceNum);
-            L("TAX_FLAG")->setAsString(d.taxFlag);
-            L("TOTAL_NETAMT")->setAsFloat(d.net);
-            L("TOTAL_TAXAMT")->setAsFloat(d.tax);
-            L("TOTAL_TOTAMT")->setAsFloat(d.total);
-            L("TOTAL_DISCOUNT")->setAsFloat(d.discount);
-            L("PROJ_ID")->setAsString(d.projId);
-            CDS_DataSub->post();
-        }
-        CDS_DataSub->first();
-    }
-    CalcBillTotal();
-    if (!leftOut.isEmpty())
-        ui::showMessage(QStringLiteral("一張%1只沖同一幣別的單據, 以下其他幣別的單據未載入:\n%2")
-                            .arg(receipt() ? QStringLiteral("收款單") : QStringLiteral("付款單"),
-                                 leftOut.join(QStringLiteral(", "))));
-}
-
-void TFormSettlement::settleDocuments()
-{
-    if (browsing() || CDS_DataSub->isEmpty())
-        return;
-    // A cheque or add/deduct row still being typed counts, as it does when the document is saved.
-    postOpenRows();
-    CalcBillTotal();
-    std::vector<SettleRow> rows;
-    data::forEachRow(*CDS_DataSub, [&] {
-        rows.push_back({L("FLAG_MARK")->asString(), L("SURPLUS")->asFloat(), L("PATCH_AMT")->asFloat()});
-    });
-    spreadPayment(rows, M("TOT_PATCH")->asFloat(), M("TOT_NPAY")->asFloat(), m_side);
-    {
-        data::ControlsDisabled quiet(*CDS_DataSub);
-        const QScopedValueRollback<bool> busy(m_calculating, true);
-        std::size_t i = 0;
-        data::forEachRow(*CDS_DataSub, [&] {
-            const double patch = rows.at(i++).patch;
-            if (L("PATCH_AMT")->asFloat() == patch && !L("PATCH_AMT")->isNull())
-                return;
-            CDS_DataSub->edit();
-            L("PATCH_AMT")->setAsFloat(patch);
-            CDS_DataSub->post();
-        });
-    }
-    CalcBillTotal();
-}
-
-void TFormSettlement::patchValidate(Field& field)
-{
-    const double open = L("SURPLUS")->asFloat();
-    if (!settlesPast(field.asFloat(), open))
-        return;
-    const QString amount = core::decimalsFormat(rowDecimals());
-    ui::showWarning(QStringLiteral("第%1列 %2 %3 沖帳金額 %4 超過未付金額 %5..!")
-                        .arg(CDS_DataSub->recNo())
-                        .arg(L("TRAN_FLAG")->asString(), L("TRAN_BILLID")->asString(),
-                             platform::formatFloat(amount, field.asFloat()), platform::formatFloat(amount, open)));
-    throw platform::SilentAbort();
-}
-
-void TFormSettlement::showOpenAmountsNow()
-{
-    if (m_openWithoutThis.isEmpty() || !CDS_DataSub->active())
-        return;
-    {
-        data::ControlsDisabled quiet(*CDS_DataSub);
-        const QScopedValueRollback<bool> busy(m_calculating, true);
-        data::forEachRow(*CDS_DataSub, [&] {
-            const auto now = m_openWithoutThis.constFind(L("FLAG_MARK")->asString() + QLatin1Char('/') +
-                                                         L("TRAN_BILLID")->asString());
-            if (now == m_openWithoutThis.constEnd() || sameAmount(L("SURPLUS")->asFloat(), *now))
-                return;
-            CDS_DataSub->edit();
-            L("SURPLUS")->setAsFloat(*now);
-            CDS_DataSub->post();
-        });
-    }
-    CalcBillTotal();
-}
-
-void TFormSettlement::CDS_DataSubBeforePost()
-{
-    L("NEW_SURPLUS")->setAsFloat(core::RoundNum(L("SURPLUS")->asFloat() - L("PATCH_AMT")->asFloat(), rowDecimals()));
-}
-
-void TFormSettlement::CDS_DataSubCalcFields()
-{
-    const QString flag = L("TRAN_FLAG")->asString();
-    const QString mark = L("FLAG_MARK")->asString();
-    L("PROJ_NAME")->setAsString(projName(L("PROJ_ID")->asString()));
-    // Notes of goods documents and returns; allowances and cost documents show none.
-    QString note;
-    if (mark == QLatin1String("P") || mark == QLatin1String("N"))
-        note = connection()
-                   .scalar(QStringLiteral("SELECT FIRST 1 NOTE FROM %1 WHERE MASTERBILLID = ?")
-                               .arg(settledTable(m_side, mark)),
-                           {L("TRAN_BILLID")->asString()})
-                   .toString();
-    L("BILL_NOTE")->setAsString(note);
-    Q_UNUSED(flag);
-}
-
-bool TFormSettlement::lineLeftBlank() const
-{
-    // A loaded row settling nothing is kept: it is part of the payment as loaded.
-    return CDS_DataSub->fieldByName(QStringLiteral("TRAN_BILLID"))->asString().trimmed().isEmpty();
-}
-
-void TFormSettlement::deleteLine()
-{
-    removeRow(*CDS_DataSub);
-}
-
-void TFormSettlement::removeRow(ClientDataSet& set)
-{
-    if (browsing() || set.isEmpty())
-        return;
-    if (ui::confirm(ui::text::removeRecord, ui::No, QStringLiteral("Confirm")))
-        set.deleteRecord();
-}
-
-void TFormSettlement::guardRows()
-{
-    if (browsing())
-        ui::refuse(QStringLiteral("請先按修改或新增程序.."));
-}
-
-void TFormSettlement::openSettledDocument()
-{
-    const Field* f = linesGrid->selectedField();
-    if (!f || f->fieldName() != QLatin1String("TRAN_BILLID") || CDS_DataSub->isEmpty())
-        return;
-    const QString number = L("TRAN_BILLID")->asString().trimmed();
-    if (number.isEmpty())
-        return;
-    static const QHash<QString, std::pair<const char*, const char*>> forms{
-        {QStringLiteral("進貨單"), {"TFormPurchase", "31<進貨單據維護>"}},
-        {QStringLiteral("進貨退出單"), {"TFormPurchasebk", "33<進退單據維護>"}},
-        {QStringLiteral("銷貨單"), {"TFormCustSale", "36<銷貨單據維護>"}},
-        {QStringLiteral("銷貨退回單"), {"TFormCustSalebk", "37<銷退單據維護>"}}};
-    const auto it = forms.constFind(L("TRAN_FLAG")->asString());
-    if (it == forms.constEnd())
-        return;
-    OpenLinkedForm(QString::fromLatin1(it->first), QString::fromUtf8(it->second), QString(), number, 2);
-}
-
-// --- add/deduct rows ------------------------------------------------------------------------------------
-
-void TFormSettlement::plusNewRecord()
-{
-    ClientDataSet& p = *CDS_PayPlus;
-    p.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(M("MASTERBILLID")->asString());
-    p.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyInTime(QDateTime::currentDateTime()));
-    p.fieldByName(QStringLiteral("V_PLUS_AMT"))->setAsFloat(0);
-    p.fieldByName(QStringLiteral("PLUS_AMT"))->setAsFloat(0);
-    p.fieldByName(QStringLiteral("U_RATE"))->setAsFloat(0);
-}
-
-void TFormSettlement::plusItemValidate(Field& field)
-{
-    db::Query q(connection(), QStringLiteral("SELECT FIRST 1 PLUS_ITEMNAME, P_M, U_RATE, ACCOUNT_ID FROM PLUS_ITEM "
-                                             "WHERE PLUS_ITEMID = ?"));
-    q.bind(0, field.asString().trimmed());
-    q.open();
-    if (!q.next() || q.asString(0).isEmpty())
-        return;
-    ClientDataSet& p = *CDS_PayPlus;
-    const QString sign = q.asString(1).trimmed();
-    p.fieldByName(QStringLiteral("P_M"))->setAsString(sign.isEmpty() ? QStringLiteral("-") : sign);
-    p.fieldByName(QStringLiteral("PLUS_ITEMNAME"))->setAsString(q.asString(0));
-    p.fieldByName(QStringLiteral("U_RATE"))->setAsFloat(q.asFloat(2));
-    p.fieldByName(QStringLiteral("ACCOUNT_ID"))->setAsString(q.asString(3));
-}
-
-void TFormSettlement::plusRateValidate(Field& field)
-{
-    Field* amount = CDS_PayPlus->fieldByName(QStringLiteral("V_PLUS_AMT"));
-    if (amount->asFloat() == 0)
-        amount->setAsFloat(rateAmount(field.asFloat(), M("TOT_NPAY")->asFloat()));
-}
-
-void TFormSettlement::plusAccountValidate(Field& field)
-{
-    const QString code = field.asString().trimmed();
-    if (code.isEmpty())
-        return;
-    const QVariant name =
-        connection().scalar(QStringLiteral("SELECT FIRST 1 ACCOUNT_NAME FROM ACCOUNTS WHERE ACCOUNT_ID = ?"), {code});
-    if (!name.isValid()) {
-        plusGrid->setFocus();
-        refuse(QStringLiteral("科目代號錯誤..!"));
-    }
-    CDS_PayPlus->fieldByName(QStringLiteral("ACCOUNT_NAME"))->setAsString(name.toString());
-}
-
-void TFormSettlement::plusBeforePost()
-{
-    ClientDataSet& p = *CDS_PayPlus;
-    // The row's sign is its 加減 column; the amount itself is never below zero.
-    refuseAmounts(p, {{"V_PLUS_AMT", QStringLiteral("加減項金額"), core::AmountKind::NotNegative},
-                      {"U_RATE", QStringLiteral("比率%"), core::AmountKind::NotNegative}});
-    if (p.fieldByName(QStringLiteral("PLUS_ITEMNAME"))->asString().trimmed().isEmpty())
-        refuse(QStringLiteral("加減項目不可空白.."));
-    p.fieldByName(QStringLiteral("PLUS_AMT"))
-        ->setAsFloat(plusAmount(p.fieldByName(QStringLiteral("P_M"))->asString(),
-                                p.fieldByName(QStringLiteral("V_PLUS_AMT"))->asFloat()));
-}
-
-void TFormSettlement::insertPlusRow()
-{
-    if (browsing())
-        return;
-    insertLineBefore(*CDS_PayPlus);
-}
-
-void TFormSettlement::removePlusRow()
-{
-    removeRow(*CDS_PayPlus);
-}
-
-void TFormSettlement::pickPlusItem()
-{
-    if (browsing())
-        return;
-    const Field* f = plusGrid->selectedField();
-    if (!f || f->fieldName() != QLatin1String("PLUS_ITEMID"))
-        return;
-    core::TFormSearchData* dialog = core::TFormSearchData::init(this);
-    dialog->setConnection(&connection());
-    if (!dialog->SHOW(searchOf(QStringLiteral("PLUS_ITEM"), CDS_PlusItemSearch, QStringLiteral("PLUS_ITEMID"))))
-        return;
-    plusGrid->discardTypedText();
-    dialog->pickInto(*CDS_PayPlus, QStringLiteral("PLUS_ITEMID"), QStringLiteral("PLUS_ITEMID"));
-}
-
-// --- cheque rows ----------------------------------------------------------------------------------------
-
-void TFormSettlement::chequeNewRecord()
-{
-    ClientDataSet& c = *CDS_PayChk;
-    c.fieldByName(QStringLiteral("CHK_CLASSNO"))->setAsString(QStringLiteral("1"));
-    c.fieldByName(QStringLiteral("CHK_CLASS"))
-        ->setAsString(receipt() ? QStringLiteral("應收票據") : QStringLiteral("應付票據"));
-    c.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(M("MASTERBILLID")->asString());
-    c.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(document::keyInTime(QDateTime::currentDateTime()));
-    const auto documentCurrency = documentMoney();
-    const QString money = documentCurrency.first;
-    const double rate = documentCurrency.second;
-    ui::fillDefault([&] { c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(money); });
-    c.fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(rate);
-    c.fieldByName(QStringLiteral("AMT"))->setAsFloat(0);
-    c.fieldByName(QStringLiteral("CURR_AMT"))->setAsFloat(0);
-    c.fieldByName(QStringLiteral("SOURCE_TYPE"))->setAsString(sMainFlag);
-    c.fieldByName(QStringLiteral("SOURCE_ID"))->setAsString(M("MASTERBILLID")->asString());
-}
-
-QString TFormSettlement::chequeClassForKey(const QString& shown, const QString& key) const
-{
-    if (receipt())
-        return key == QLatin1String("1") ? QStringLiteral("應收票據") : QString();
-    if (key == QLatin1String("1"))
-        return QStringLiteral("應付票據");
-    if (key == QLatin1String("2"))
-        return QStringLiteral("轉付票據");
-    if (key == QLatin1String(" "))
-        return shown == QStringLiteral("應付票據") ? QStringLiteral("轉付票據") : QStringLiteral("應付票據");
-    return {};
-}
-
-void TFormSettlement::chequeIdValidate(Field& field)
-{
-    const QString id = field.asString().trimmed();
-    if (id.isEmpty())
-        return;
-    ClientDataSet& c = *CDS_PayChk;
-    const QString cls = c.fieldByName(QStringLiteral("CHK_CLASS"))->asString();
-    if (cls == QStringLiteral("轉付票據")) {
-        db::Query q(connection(),
-                    QStringLiteral("SELECT FIRST 1 ADVDATE, EXPDATE, BACK_YN, DRAW_YN, TITLE_YN, CHK_TYPE, "
-                                   "CORP_ID, CORP_NAME, AMT, MONEY_ID, MONEY_RATE, CURR_AMT FROM CHK_RCV "
-                                   "WHERE CHK_ID = ?"));
-        q.bind(0, id);
-        q.open();
-        if (!q.next()) {
-            chequeGrid->setFocus();
-            refuse(QStringLiteral("票據號碼輸入錯誤..!"));
-        }
-        // The payment's own batch holds its endorsed cheques: typed again, they stay its own.
-        const bool ownBatch =
-            q.asString(5) == cheques::kEndorsed &&
-            connection()
-                .scalar(QStringLiteral("SELECT FIRST 1 1 FROM CHK_RCV R JOIN CHKRCHG_MASTER B ON B.MASTERBILLID = "
-                                       "R.CHKRCHG_ID WHERE R.CHK_ID = ? AND B.SOURCE_TYPE = ? AND B.SOURCE_ID = ?"),
-                        {id, sMainFlag, M("MASTERBILLID")->asString()})
-                .isValid();
-        if (q.asString(5) != cheques::kInHand && !ownBatch)
-            refuse(QStringLiteral("票據已託收或兌現..!"));
-        const char* const names[] = {"ADVDATE", "EXPDATE",   "BACK_YN", "DRAW_YN",  "TITLE_YN",   "CHK_TYPE",
-                                     "CORP_ID", "CORP_NAME", "AMT",     "MONEY_ID", "MONEY_RATE", "CURR_AMT"};
-        for (int i = 0; i < 12; ++i) {
-            Field* f = c.fieldByName(QLatin1String(names[i]));
-            if (f->isNumeric())
-                f->setAsFloat(q.asFloat(i));
-            else
-                f->setAsString(q.asString(i));
-        }
-        c.fieldByName(QStringLiteral("SUPPORCUST"))->setAsString(QStringLiteral("C"));
-        return;
-    }
-    // The document's own cheques in the register are its earlier save's, which this one replaces.
-    if (const QString holder =
-            chequeexport::chequeHolder(connection(), chequeRegister(), id, sMainFlag, M("MASTERBILLID")->asString());
-        !holder.isEmpty())
-        refuse(cheques::takenChequeText(id, holder));
-}
-
-void TFormSettlement::chequeMoneyValidate(Field& field)
-{
-    const QString id = field.asString().trimmed();
-    db::Query q(connection(), QStringLiteral("SELECT FIRST 1 MONEY_RATE FROM MONEY_ITEM WHERE MONEY_ID = ?"));
-    q.bind(0, id);
-    q.open();
-    if (!q.next())
-        refuse(QStringLiteral("幣別代號未設定..!"));
-    CDS_PayChk->fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(rateOrOne(q.value(0)));
-}
-
-void TFormSettlement::chequeBankValidate(Field& field)
-{
-    CDS_PayChk->fieldByName(QStringLiteral("BANK_NAME"))
-        ->setAsString(connection()
-                          .scalar(QStringLiteral("SELECT FIRST 1 BANK_NAME FROM BANK_ITEM WHERE BANK_ID = ?"),
-                                  {field.asString().trimmed()})
-                          .toString());
-}
-
-void TFormSettlement::chequeBeforePost()
-{
-    ClientDataSet& c = *CDS_PayChk;
-    const auto text = [&](const char* name) { return c.fieldByName(QLatin1String(name))->asString().trimmed(); };
-    // The document's own cheques are in its currency, at its rate; endorsed ones keep the register's.
-    if (text("CHK_CLASS") != QStringLiteral("轉付票據")) {
-        const auto documentCurrency = documentMoney();
-        const QString money = documentCurrency.first;
-        const double rate = documentCurrency.second;
-        // A home cheque stored without a currency stays as it is.
-        if (text("MONEY_ID") != money && (core::isForeignMoney(money) || !text("MONEY_ID").isEmpty()))
-            c.fieldByName(QStringLiteral("MONEY_ID"))->setAsString(money);
-        c.fieldByName(QStringLiteral("MONEY_RATE"))->setAsFloat(rate);
-        // The face amount keeps the decimals of its currency.
-        c.fieldByName(QStringLiteral("AMT"))->setAsFloat(c.fieldByName(QStringLiteral("AMT"))->asFloat());
-    }
-    c.fieldByName(QStringLiteral("CURR_AMT"))
-        ->setAsFloat(c.fieldByName(QStringLiteral("AMT"))->asFloat() *
-                     rateOrOne(c.fieldByName(QStringLiteral("MONEY_RATE"))->value()));
-    if (text("CHK_ID").isEmpty())
-        refuse(QStringLiteral("票據號碼 不可空白.."));
-    refuseAmounts(c, {{"AMT", QStringLiteral("票面金額"), core::AmountKind::Positive},
-                      {"CURR_AMT", QStringLiteral("本幣金額"), core::AmountKind::Positive}});
-    const bool dated = QDate::fromString(text("EXPDATE"), QStringLiteral("yyyy/MM/dd")).isValid();
-    const QString cls = text("CHK_CLASS");
-    if (cls == QStringLiteral("應付票據")) {
-        c.fieldByName(QStringLiteral("CHK_CLASSNO"))->setAsString(QStringLiteral("1"));
-        if (!dated)
-            refuse(QStringLiteral("應付票據 到期日不可空白.."));
-        if (text("ACNT_ID").isEmpty())
-            refuse(QStringLiteral("應付票據 開立帳戶不可空白.."));
-    } else if (cls == QStringLiteral("轉付票據")) {
-        c.fieldByName(QStringLiteral("CHK_CLASSNO"))->setAsString(QStringLiteral("2"));
-    } else if (cls == QStringLiteral("應收票據")) {
-        c.fieldByName(QStringLiteral("CHK_CLASSNO"))->setAsString(QStringLiteral("1"));
-        if (!dated)
-            refuse(QStringLiteral("應收票據 到期日不可空白.."));
-        if (text("BANK_NAME").isEmpty())
-            refuse(QStringLiteral("應收票據 銀行資料不可空白.."));
-        if (text("CUST_ACNT").isEmpty())
-            refuse(QStringLiteral("應收票據 票面帳戶不可空白.."));
-    }
-}
-
-void TFormSettlement::appendChequeRow()
-{
-    if (browsing())
-        return;
-    if (CDS_PayChk->isEditing())
-        CDS_PayChk->post();
-    CDS_PayChk->append();
-}
-
-void TFormSettlement::removeChequeRow()
-{
-    removeRow(*CDS_PayChk);
-}
-
-void TFormSettlement::pickForChequeCell()
-{
-    if (browsing())
-        return;
-    const Field* f = chequeGrid->selectedField();
-    const QString column = f ? f->fieldName() : QString();
-    ClientDataSet& c = *CDS_PayChk;
-    const auto editRow = [&] {
-        if (c.isEmpty())
-            c.append();
-        else if (!c.isEditing())
-            c.edit();
-    };
-    if (column == QLatin1String("EXPDATE")) {
-        core::TFormGetDate* picker = core::TFormGetDate::init(this);
-        picker->sDefaultDate = c.isEmpty() ? QString() : c.fieldByName(column)->asString();
-        if (!picker->Show())
-            return;
-        editRow();
-        c.fieldByName(column)->setAsString(picker->GetDate(QStringLiteral("yyyy/MM/dd")).toString());
-    } else if (column == QLatin1String("CHKTITLE")) {
-        editRow();
-        c.fieldByName(column)->setAsString(
-            connection()
-                .scalar(QStringLiteral("SELECT FIRST 1 CHECK_TITLE FROM SUPPLIER WHERE CORP_ID = ?"),
-                        {M("SUPP_CORP_ID")->asString()})
-                .toString());
-    } else if (column == QLatin1String("ACNT_ID") || column == QLatin1String("BANK_ID")) {
-        const bool account = column == QLatin1String("ACNT_ID");
-        core::TFormSearchData* dialog = core::TFormSearchData::init(this);
-        dialog->setConnection(&connection());
-        if (!dialog->SHOW(searchOf(account ? QStringLiteral("BANK_ACCOUNT") : QStringLiteral("BANK_ITEM"),
-                                   account ? CDS_BankAccountSearch : CDS_BankItemSearch, column)))
-            return;
-        chequeGrid->discardTypedText();
-        dialog->pickInto(c, column, column);
-    }
-}
-
 // --- save ----------------------------------------------------------------------------------------------
 
 void TFormSettlement::CDS_DataMasterBeforePost()
@@ -1509,47 +913,6 @@ void TFormSettlement::checkWithinSave(db::Connection& c)
     exportChequesWithinSave(c);
 }
 
-// A document's own cheques go into the register with the document itself: a receipt stored without
-// them could not be collected, a payment's could not be cashed against its account, and one told as
-// failed while stored would be entered and settled twice.
-void TFormSettlement::exportChequesWithinSave(db::Connection& c)
-{
-    const chequeexport::Document doc = chequeDocument();
-    if (const QString refusal = chequeexport::writeWithSave(c, chequeRegister(), doc); !refusal.isEmpty())
-        throw document::SaveRefused(refusal);
-    if (receipt())
-        return;
-    if (const QString refusal = chequeexport::writeEndorsementWithSave(c, doc); !refusal.isEmpty())
-        throw document::SaveRefused(refusal);
-}
-
-QString TFormSettlement::chequeRegister() const
-{
-    return receipt() ? QStringLiteral("CHK_RCV") : QStringLiteral("CHK_PAY");
-}
-
-QString TFormSettlement::movedOnRefusal() const
-{
-    return receipt() ? QStringLiteral("支票已兌付或託收不可重新匯出..!") : QStringLiteral("支票已兌付不可重新匯出..!");
-}
-
-chequeexport::Document TFormSettlement::chequeDocument() const
-{
-    chequeexport::Document doc{sMainFlag, {}, {}};
-    for (const QString& c : kind().masterColumns)
-        if (Field* f = masterField(c.toLatin1().constData()))
-            doc.master.insert(c, f->value());
-    for (int r = 0; r < CDS_PayChk->recordCount(); ++r) {
-        ClientDataSet::RowScope row(*CDS_PayChk, r);
-        QVariantMap values;
-        for (Field* f : CDS_PayChk->fields())
-            if (!f->isCalculated())
-                values.insert(f->fieldName(), f->value());
-        doc.cheques.append(values);
-    }
-    return doc;
-}
-
 void TFormSettlement::showStored()
 {
     TFormBillBase::showStored();
@@ -1580,78 +943,6 @@ void TFormSettlement::deleteCompanions(const QString& number)
     chequeexport::writeIssued(c, none);
     if (const QString batch = chequeexport::earlierBatch(c, sMainFlag, number); !batch.isEmpty())
         chequeexport::writeEndorsement(c, none, batch, false);
-}
-
-// --- cheque export ---------------------------------------------------------------------------------------
-
-void TFormSettlement::exportCheques()
-{
-    if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() != data::DataSetState::Browse)
-        return;
-    const chequeexport::Document doc = chequeDocument();
-    db::Connection& c = connection();
-    const QString number = doc.number();
-    const QString table = chequeRegister();
-    // Every question and refusal comes before the first write: the export is all of it or none.
-    // A document whose cheque rows are gone takes its earlier cheques out of the registers too:
-    // left in hand there, they could still be collected or cashed.
-    QString batch;
-    bool endorse = false;
-    if (!receipt()) {
-        batch = chequeexport::earlierBatch(c, sMainFlag, number);
-        // Every save writes the endorsement batch: one that holds the payment's rows is left alone.
-        endorse =
-            (doc.has(QStringLiteral("2")) || !batch.isEmpty()) && !chequeexport::endorsementMatches(c, doc, batch);
-        if (endorse && !batch.isEmpty()) {
-            if (!batches::movedOn(c, batches::endorsement(), batch).isEmpty())
-                refuse(QStringLiteral("支票已兌付不可重新匯出..!"));
-            if (!ui::confirm(QStringLiteral("已有相關轉付票據資料單:") + batch +
-                                 QStringLiteral(",確定重新匯出票據資料到[ 應收票據轉付單 ] ?"),
-                             ui::No))
-                return;
-        }
-    }
-    const chequeexport::Earlier earlier = chequeexport::earlierCheques(c, table, sMainFlag, number);
-    // Every save writes the document's own cheques to the register: once it holds them as stored,
-    // nothing of them is left to export.
-    const bool own =
-        (doc.has(QStringLiteral("1")) || !earlier.cheques.isEmpty()) && !chequeexport::registerMatches(c, table, doc);
-    if (!own && !endorse)
-        return;
-    if (own && !earlier.cheques.isEmpty()) {
-        if (earlier.movedOn)
-            refuse(movedOnRefusal());
-        if (!ui::confirm(receipt() ? QStringLiteral("已有相關應收票據資料,確定重新匯出票據資料到應收票據資料  ?")
-                                   : QStringLiteral("已有相關應付票據資料,確定重新匯出票據資料到應付票據資料  ?"),
-                         ui::No))
-            return;
-    }
-    if (const QString taken = chequeexport::numberTaken(c, table, doc); !taken.isEmpty())
-        refuse(taken);
-    if (endorse)
-        if (const QString refusal = chequeexport::endorsementRefusal(c, doc, batch); !refusal.isEmpty())
-            refuse(refusal);
-    // The counter commits on its own, as every number drawn.
-    const QString batchNumber =
-        endorse && batch.isEmpty()
-            ? core::GetMaxBillID(c, QStringLiteral("CHKRCHG_NUM"), M("PAY_DATE")->asString(), QStringLiteral("FI"))
-            : batch;
-    db::Transaction transaction(c);
-    if (endorse) {
-        try {
-            chequeexport::writeEndorsement(c, doc, batchNumber, batch.isEmpty());
-        } catch (const batches::BatchRefused& e) {
-            transaction.rollback();
-            refuse(e.message());
-        }
-    }
-    if (own) {
-        if (receipt())
-            chequeexport::writeReceived(c, doc);
-        else
-            chequeexport::writeIssued(c, doc);
-    }
-    transaction.commit();
 }
 
 // --- remittance hand-over -------------------------------------------------------------------------------

@@ -9,6 +9,11 @@
 
 class QLineEdit;
 class QToolButton;
+class QVBoxLayout;
+
+namespace core {
+struct SearchRequest;
+}
 
 namespace widgets {
 class DataGrid;
@@ -135,7 +140,18 @@ class TFormSettlement : public document::TFormBillBase {
 
   private:
     void buildPages();
+    /// A page of rows: a grid over `set` with a column of buttons beside it, `buttons`.
+    widgets::DataGrid* rowsPage(const char* page, const QString& caption, const char* gridName,
+                                data::ClientDataSet* set, QVBoxLayout*& buttons);
+    static QToolButton* rowsButton(QWidget* parent, const char* name, const QString& text);
+    void buildPlusPage();
+    void buildChequePage();
     void bindRowHandlers();
+    void bindPlusRows();
+    void bindChequeRows();
+    static bool sameAmount(double a, double b);
+    /// A search over a table's pick list, read afresh: its titled columns and all its rows show at once.
+    static core::SearchRequest searchOf(const QString& table, const PickList& list, const QString& order);
     QString partyTable() const;
     QString projName(const QString& code);
     QString partyColumn() const;
