@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -139,7 +140,7 @@ TEST_F(BaseForm, EveryRefusedRightWarnsAndLeavesTheDataAlone)
     TFormTestData& form = open();
     testsupport::DialogScript script;
     script.expectMessage(QStringLiteral("900功能權限不足..!"));
-    form.DBEdit2->setFocus();
+    form.noteBox->setFocus();
     type(QStringLiteral("x"));
     EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
@@ -307,7 +308,8 @@ TEST_F(BaseForm, NewDocumentFromASourceStartsExactlyOnce)
 
     // Later activations, toolbar steps and timer runs leave the caption's action alone.
     form.FormActivate();
-    form.afterOpening();
+    form.formTimer()->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.formTimer()->isActive(); }));
     form.firstButton->click();
     form.SBtnSearch->click();
     form.editButton->click();
@@ -371,14 +373,14 @@ TEST_F(BaseForm, KeysAndFocusColours)
 {
     TFormTestData& form = open();
     QApplication::setActiveWindow(&form);
-    form.DBEdit1->setFocus();
-    ASSERT_EQ(QApplication::focusWidget(), form.DBEdit1);
-    EXPECT_EQ(form.DBEdit1->palette().color(QPalette::Base), QColor(0xFD, 0xFA, 0x8E));
+    form.numberBox->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form.numberBox);
+    EXPECT_EQ(form.numberBox->palette().color(QPalette::Base), QColor(0xFD, 0xFA, 0x8E));
     press(Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), form.DBEdit2);
-    EXPECT_NE(form.DBEdit1->palette().color(QPalette::Base), QColor(0xFD, 0xFA, 0x8E));
+    EXPECT_EQ(QApplication::focusWidget(), form.noteBox);
+    EXPECT_NE(form.numberBox->palette().color(QPalette::Base), QColor(0xFD, 0xFA, 0x8E));
     press(Qt::Key_Escape);
-    EXPECT_EQ(QApplication::focusWidget(), form.DBEdit1);
+    EXPECT_EQ(QApplication::focusWidget(), form.numberBox);
     EXPECT_TRUE(form.isVisible()); // Esc never closes the form
 }
 
@@ -410,8 +412,8 @@ TEST_F(BaseForm, TranslationTableAndCaptureWorkOnNamedCaptions)
         lang->post();
     }
     core::applyLanguage(&form, lang.get(), false);
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("单号"));
-    EXPECT_EQ(form.Label1->toolTip(), QStringLiteral("单据号码"));
+    EXPECT_EQ(form.numberLabel->text(), QStringLiteral("单号"));
+    EXPECT_EQ(form.numberLabel->toolTip(), QStringLiteral("单据号码"));
     EXPECT_EQ(form.newButton->toolTip(), QStringLiteral("插入"));
     EXPECT_EQ(form.CDS_DataMasterNOTE->displayLabel(), QStringLiteral("备注"));
     EXPECT_EQ(form.CDS_DataMasterQTY->displayLabel(), QStringLiteral("數量")); // numeric fields keep theirs

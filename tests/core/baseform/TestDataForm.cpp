@@ -26,19 +26,19 @@ TFormTestData::TFormTestData(QWidget* owner) : core::TFormDataClass(owner)
         CDS_DataMaster->addField(QLatin1String(name), data::FieldKind::String, 50);
 
     auto* layout = new QFormLayout(editPanel);
-    Label1 = new QLabel(QStringLiteral("單號"), editPanel);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setToolTip(QStringLiteral("單據號碼"));
-    DBEdit1 = new widgets::DBEdit(editPanel);
-    DBEdit1->setObjectName(QStringLiteral("DBEdit1"));
-    DBEdit1->setDataSource(masterSource);
-    DBEdit1->setDataField(QStringLiteral("MASTERBILLID"));
-    DBEdit2 = new widgets::DBEdit(editPanel);
-    DBEdit2->setObjectName(QStringLiteral("DBEdit2"));
-    DBEdit2->setDataSource(masterSource);
-    DBEdit2->setDataField(QStringLiteral("NOTE"));
-    layout->addRow(Label1, DBEdit1);
-    layout->addRow(QStringLiteral("備註"), DBEdit2);
+    numberLabel = new QLabel(QStringLiteral("單號"), editPanel);
+    numberLabel->setObjectName(QStringLiteral("Label1"));
+    numberLabel->setToolTip(QStringLiteral("單據號碼"));
+    numberBox = new widgets::DBEdit(editPanel);
+    numberBox->setObjectName(QStringLiteral("DBEdit1"));
+    numberBox->setDataSource(masterSource);
+    numberBox->setDataField(QStringLiteral("MASTERBILLID"));
+    noteBox = new widgets::DBEdit(editPanel);
+    noteBox->setObjectName(QStringLiteral("DBEdit2"));
+    noteBox->setDataSource(masterSource);
+    noteBox->setDataField(QStringLiteral("NOTE"));
+    layout->addRow(numberLabel, numberBox);
+    layout->addRow(QStringLiteral("備註"), noteBox);
 
     // Each posted row is written at once.
     CDS_DataMaster->afterPost = [this](data::ClientDataSet&) { CDS_DataMaster->applyUpdates(0); };

@@ -25,9 +25,9 @@ class TFormTestData : public core::TFormDataClass {
     void FormCreate() override;
     void newPressed() override;
 
-    QLabel* Label1;
-    widgets::DBEdit* DBEdit1;
-    widgets::DBEdit* DBEdit2;
+    QLabel* numberLabel;
+    widgets::DBEdit* numberBox;
+    widgets::DBEdit* noteBox;
     data::Field* CDS_DataMasterNOTE;
     data::Field* CDS_DataMasterQTY;
     int newClicks = 0; ///< how often the descendant's part of New ran
