@@ -1,7 +1,5 @@
 #include "platform/data/Row.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -186,26 +184,6 @@ void RowBuilder::utf8(QByteArrayView v)
 {
     begin(false);
     std::memcpy(grow(size_t(v.size())), v.data(), size_t(v.size()));
-}
-
-bool RowBuilder::asciiFromUtf16BigEndian(const uchar* units, size_t count)
-{
-    // Four units at a time: each high byte zero and each low byte under 0x80.
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        quint64 w;
-        std::memcpy(&w, units + 2 * i, 8);
-        if (w & qToLittleEndian(quint64(0x80FF80FF80FF80FFULL)))
-            return false;
-    }
-    for (; i < count; ++i)
-        if (units[2 * i] != 0 || units[2 * i + 1] >= 0x80)
-            return false;
-    begin(false);
-    char* out = grow(count);
-    for (size_t k = 0; k < count; ++k)
-        out[k] = char(units[2 * k + 1]);
-    return true;
 }
 
 void RowBuilder::bytes(QByteArrayView v)

@@ -126,9 +126,6 @@ class RowBuilder {
     void text(QStringView v);
     /// UTF-8 as it is, copied straight into the row.
     void utf8(QByteArrayView v);
-    /// A text of `units` big-endian UTF-16 units as a packet file holds it, when every unit is ASCII;
-    /// false, and nothing added, otherwise.
-    bool asciiFromUtf16BigEndian(const uchar* units, size_t count);
     void bytes(QByteArrayView v);
     /// A value already converted to the slot's storage type. Inline, as a post packs each value of its row.
     void value(const QVariant& v, Storage storage);
