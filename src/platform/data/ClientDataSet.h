@@ -335,6 +335,7 @@ class ClientDataSet : public QObject {
     friend class Provider;
     friend class PendingRows;
     friend class DataPacket;
+    friend class GrowingPacketFile;
 
     enum class BindMode { Database, Packet, Create };
 

@@ -6,8 +6,11 @@
 #include "platform/data/Row.h"
 #include "platform/text/Identifiers.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -762,11 +765,14 @@ size_t utf8FromUtf16BigEndian(const uchar* units, size_t count, char* out)
     return size_t(o - reinterpret_cast<uchar*>(out));
 }
 
-/// Reads a binary packet from memory: its fields at once, its rows a slice at a time. Every count is
-/// checked against the bytes left before anything is built on it.
+/// Reads a binary packet from memory: its fields at once, its rows a slice at a time. The bytes may
+/// come a window at a time (moveTo): a row not whole in the window is left for the next. Every count
+/// is checked against the packet's bytes before anything is built on it.
 class BinaryPacketParser {
   public:
-    BinaryPacketParser(const uchar* data, qint64 size, int maxRows) : m_p(data), m_end(data + size)
+    /// `size` bytes at `data`, of a packet of `total` bytes (the fields must lie in the window).
+    BinaryPacketParser(const uchar* data, qint64 size, qint64 total, int maxRows)
+        : m_p(data), m_end(data + size), m_maxRows(maxRows)
     {
         if (size < qint64(sizeof kMagic) || std::memcmp(data, kMagic, sizeof kMagic) != 0)
             throw Error(QStringLiteral("Not a data packet"));
@@ -776,9 +782,10 @@ class BinaryPacketParser {
             throw Error(QStringLiteral("Unsupported data packet version %1").arg(version));
         const quint32 fieldCount = u32();
         // A field takes at least its name's length, kind, size and flag, and a row a null flag per field.
-        if (quint64(fieldCount) * 10 > left())
+        const quint64 after = quint64(total - (m_p - data));
+        if (quint64(fieldCount) * 10 > after)
             throw Error(
-                QStringLiteral("Invalid data packet: %1 fields declared in %2 bytes").arg(fieldCount).arg(left()));
+                QStringLiteral("Invalid data packet: %1 fields declared in %2 bytes").arg(fieldCount).arg(after));
         for (quint32 i = 0; i < fieldCount; ++i) {
             FieldDef d;
             d.name = string();
@@ -790,76 +797,115 @@ class BinaryPacketParser {
             d.kind = FieldKind(kind);
             m_fields.append(d);
         }
-        m_rowsLeft = u32();
-        if (m_rowsLeft > 0 && (fieldCount == 0 || quint64(m_rowsLeft) * fieldCount > left()))
-            throw Error(QStringLiteral("Invalid data packet: %1 rows of %2 fields declared in %3 bytes")
-                            .arg(m_rowsLeft)
-                            .arg(fieldCount)
-                            .arg(left()));
-        if (m_rowsLeft > quint32(maxRows))
-            throw TooManyRows(QStringLiteral("Data packet of %1 rows, more than %2").arg(m_rowsLeft).arg(maxRows));
-        m_declared = int(m_rowsLeft);
+        const quint32 rows = u32();
+        m_fieldCount = fieldCount;
+        m_declared = 0;
+        growTo(rows, quint64(total - (m_p - data)));
         m_layout = layoutOf(m_fields);
     }
 
     const QList<FieldDef>& fields() const { return m_fields; }
     int declaredRows() const { return m_declared; }
     bool atEnd() const { return m_rowsLeft == 0; }
+    /// The next row lies past the window: read() gives no more until moveTo() widens it.
+    bool wantsBytes() const { return m_wantsBytes; }
+    /// Where the rows not yet read start in the window.
+    const uchar* position() const { return m_p; }
+    /// The window now at `data`: its first byte is the one position() pointed to.
+    void moveTo(const uchar* data, qint64 size)
+    {
+        m_p = data;
+        m_end = data + size;
+        m_wantsBytes = false;
+    }
+    /// The packet now declares `rows` in all, with `bytesLeft` of it after position(); counts are
+    /// checked as at the start.
+    void growTo(quint32 rows, quint64 bytesLeft)
+    {
+        const quint32 left = rows - quint32(m_declared) + m_rowsLeft;
+        if (left > 0 && (m_fieldCount == 0 || quint64(left) * m_fieldCount > bytesLeft))
+            throw Error(QStringLiteral("Invalid data packet: %1 rows of %2 fields declared in %3 bytes")
+                            .arg(left)
+                            .arg(m_fieldCount)
+                            .arg(bytesLeft));
+        if (rows > quint32(m_maxRows))
+            throw TooManyRows(QStringLiteral("Data packet of %1 rows, more than %2").arg(rows).arg(m_maxRows));
+        m_rowsLeft = left;
+        m_declared = int(rows);
+    }
 
-    /// Appends up to `count` rows to `rows`; the number appended.
+    /// Appends up to `count` rows to `rows`; the number appended. Stops early at a row that is not
+    /// whole in the window (wantsBytes()).
     int read(std::vector<PackedRow>& rows, int count)
     {
         int done = 0;
         for (; done < count && m_rowsLeft > 0; ++done, --m_rowsLeft) {
+            size_t size = 0;
+            if (!measureRow(m_p, size)) {
+                m_wantsBytes = true;
+                break;
+            }
             PackedRow row;
-            m_p = readRow(m_p, row);
+            m_p = buildRow(m_p, size, row);
             rows.push_back(std::move(row));
         }
         return done;
     }
 
   private:
-    /// One row from `p`, packed straight into the arena as RowBuilder lays it out; where the row ends.
-    /// A first walk checks every length against the bytes left and sizes the packed row, so that
-    /// the second writes each value once, in place, without a check or a copy.
-    const uchar* readRow(const uchar* p, PackedRow& row)
+    /// Walks the row at `p`, checking every length against the window, and sizes its packed form;
+    /// false when the row goes past the window.
+    bool measureRow(const uchar* p, size_t& size) const
     {
-        const size_t slotCount = m_layout.size();
-        size_t size = 0;
+        size = 0;
         const uchar* q = p;
+        const auto has = [this, &q](quint64 n) { return n <= quint64(m_end - q); };
         for (const Storage s : m_layout) {
-            needAt(q, 1);
+            if (!has(1))
+                return false;
             if (*q++)
                 continue;
             switch (s) {
             case Storage::Int:
             case Storage::DateTime:
             case Storage::Float:
-                needAt(q, 8);
+                if (!has(8))
+                    return false;
                 q += 8;
                 size += 8;
                 break;
             case Storage::Bool:
-                needAt(q, 1);
+                if (!has(1))
+                    return false;
                 q += 1;
                 size += 1;
                 break;
             case Storage::Text:
             case Storage::Bytes: {
-                needAt(q, 4);
+                if (!has(4))
+                    return false;
                 const quint32 n = qFromBigEndian<quint32>(q);
                 q += 4;
                 if (n == kNullLength)
                     break;
                 if (s == Storage::Text && n % 2)
                     throw Error(QStringLiteral("Invalid data packet: truncated"));
-                needAt(q, n);
+                if (!has(n))
+                    return false;
                 size += s == Storage::Text ? utf8Length(q, n / 2) : size_t(n);
                 q += n;
                 break;
             }
             }
         }
+        return true;
+    }
+
+    /// The row at `p`, measured at `size`, packed straight into the arena as RowBuilder lays it out;
+    /// where the row ends. Each value is written once, in place, without a check or a copy.
+    const uchar* buildRow(const uchar* p, size_t size, PackedRow& row)
+    {
+        const size_t slotCount = m_layout.size();
         const bool narrow = 1 + 2 * (slotCount + 1) + size < 0x8000;
         const size_t header = 1 + (narrow ? 2 : 4) * (slotCount + 1);
         if (header + size > 0x7fffffff)
@@ -921,13 +967,11 @@ class BinaryPacketParser {
         return p;
     }
 
-    quint64 left() const { return quint64(m_end - m_p); }
-    void needAt(const uchar* at, quint64 n) const
+    void need(quint64 n) const
     {
-        if (n > quint64(m_end - at))
+        if (n > quint64(m_end - m_p))
             throw Error(QStringLiteral("Invalid data packet: truncated"));
     }
-    void need(quint64 n) const { needAt(m_p, n); }
     quint8 u8()
     {
         need(1);
@@ -958,9 +1002,12 @@ class BinaryPacketParser {
 
     const uchar* m_p;
     const uchar* m_end;
+    int m_maxRows;
     QList<FieldDef> m_fields;
+    quint32 m_fieldCount = 0;
     quint32 m_rowsLeft = 0;
     int m_declared = 0;
+    bool m_wantsBytes = false;
     std::vector<Storage> m_layout;
     RowArena m_arena;
 };
@@ -1021,11 +1068,13 @@ void writePacketFile(const PacketSource& packet, const QString& path)
 
 DataPacket DataPacket::fromBinary(const QByteArray& bytes, int maxRows)
 {
-    BinaryPacketParser parser(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), maxRows);
+    BinaryPacketParser parser(reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), bytes.size(), maxRows);
     DataPacket p;
     p.m_fields = parser.fields();
     p.m_rows.reserve(size_t(parser.declaredRows()));
     parser.read(p.m_rows, parser.declaredRows());
+    if (!parser.atEnd())
+        throw Error(QStringLiteral("Invalid data packet: truncated"));
     return p;
 }
 
@@ -1049,39 +1098,298 @@ DataPacket DataPacket::loadFromFile(const QString& path, int maxRows)
 {
     PacketFileReader reader(path, maxRows);
     DataPacket p = reader.packet();
-    reader.readRows(p, reader.declaredRows());
+    while (!reader.atEnd())
+        reader.readRows(p, kAnyRows);
     return p;
 }
 
+namespace {
+
+/// Where a packet file still being written in this process is known: a property of the application
+/// object, which the preview library shares with the program that loads it.
+QByteArray growingKey(const QString& path)
+{
+    return "tallyvoGrowingPacket:" + QFileInfo(path).absoluteFilePath().toUtf8();
+}
+
+QString cannotCreate(const QString& path, const QString& why)
+{
+    return QStringLiteral("Cannot create file \"%1\". %2").arg(path, why);
+}
+
+} // namespace
+
+// --- a packet file written as its rows arrive ----------------------------------------------------
+
+struct GrowingPacketFile::Private {
+    Private(ClientDataSet& rows, const QString& path) : set(rows), file(path) {}
+    ClientDataSet& set;
+    QFile file;
+    std::optional<BinaryOut> out;
+    QList<FieldDef> fields;
+    std::vector<Storage> layout;
+    qint64 countAt = 0; ///< where the head holds the row count
+    qint64 bytes = 0;   ///< the packet's length so far
+    size_t setRows = 0; ///< the set's rows already looked at
+    int rows = 0;       ///< rows written
+    bool whole = false;
+    bool failed = false;
+    QString error;
+    QByteArray key;
+};
+
+GrowingPacketFile::GrowingPacketFile(ClientDataSet& set, const QString& path) : d(std::make_unique<Private>(set, path))
+{
+    // Read-write keeps what the file holds, as writePacketFile does; the old bytes past the rows
+    // written so far are never read, since the head counts only those rows.
+    if (!d->file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        throw Error(cannotCreate(path, d->file.errorString()));
+    d->fields = set.storedFieldDefs();
+    d->layout = layoutOf(d->fields);
+    d->out.emplace(&d->file);
+    run([this] {
+        writeHead(d->fields, 0, *d->out);
+        d->out->drain();
+        d->countAt = d->file.pos() - 4;
+        d->bytes = d->file.pos();
+        appendNewRows();
+        if (!d->set.hasMoreRows())
+            finishFile();
+    });
+    if (d->failed)
+        throw Error(d->error);
+    if (auto* app = QCoreApplication::instance(); app && !d->whole) {
+        d->key = growingKey(path);
+        app->setProperty(d->key.constData(), QVariant::fromValue(static_cast<QObject*>(this)));
+    }
+}
+
+GrowingPacketFile::~GrowingPacketFile()
+{
+    forget();
+    // Left half-written (the program stopped it): empty rather than a part of the rows.
+    if (!d->whole && !d->failed)
+        d->file.resize(0);
+}
+
+void GrowingPacketFile::forget()
+{
+    if (d->key.isEmpty())
+        return;
+    if (auto* app = QCoreApplication::instance())
+        app->setProperty(d->key.constData(), QVariant());
+    d->key.clear();
+}
+
+qint64 GrowingPacketFile::bytesWritten() const
+{
+    return d->bytes;
+}
+
+int GrowingPacketFile::rowsWritten() const
+{
+    return d->rows;
+}
+
+bool GrowingPacketFile::whole() const
+{
+    return d->whole;
+}
+
+QString GrowingPacketFile::error() const
+{
+    return d->error;
+}
+
+int GrowingPacketFile::writeMore()
+{
+    if (d->failed)
+        return -1;
+    if (d->whole)
+        return 0;
+    run([this] {
+        // A short while's rows, so that the window that asked stays live.
+        QElapsedTimer slice;
+        slice.start();
+        do {
+            d->set.fetchMore(kRowsPerFetch);
+        } while (d->set.hasMoreRows() && slice.elapsed() < kSliceMs);
+        appendNewRows();
+        if (!d->set.hasMoreRows())
+            finishFile();
+    });
+    return d->failed ? -1 : d->whole ? 0 : 1;
+}
+
+void GrowingPacketFile::writeRest()
+{
+    if (d->failed)
+        throw platform::SilentAbort();
+    if (d->whole)
+        return;
+    run([this] {
+        d->set.fetchAll();
+        appendNewRows();
+        finishFile();
+    });
+    if (d->failed)
+        throw Error(d->error);
+}
+
+void GrowingPacketFile::run(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        // As writePacketFile leaves a failed write: empty, never a part of the rows.
+        d->failed = true;
+        d->error = QString::fromUtf8(e.what());
+        d->file.resize(0);
+        forget();
+    }
+}
+
+void GrowingPacketFile::appendNewRows()
+{
+    const auto& view = d->set.m_view;
+    int added = 0;
+    for (; d->setRows < view.size(); ++d->setRows)
+        if (!view[d->setRows]->pending) {
+            writeRow(view[d->setRows]->data, d->layout, *d->out);
+            ++added;
+        }
+    if (!added)
+        return;
+    d->out->drain();
+    const qint64 end = d->file.pos();
+    // The count last: up to it the file is a whole packet of the rows before.
+    d->rows += added;
+    uchar count[4];
+    qToBigEndian(quint32(d->rows), count);
+    if (!d->file.seek(d->countAt) || d->file.write(reinterpret_cast<const char*>(count), 4) != 4 || !d->file.seek(end))
+        throw Error(cannotCreate(d->file.fileName(), d->file.errorString()));
+    d->bytes = end;
+}
+
+void GrowingPacketFile::finishFile()
+{
+    if (!d->file.resize(d->bytes))
+        throw Error(cannotCreate(d->file.fileName(), d->file.errorString()));
+    d->whole = true;
+    forget();
+}
+
+// --- reading a packet file -----------------------------------------------------------------------
+
 struct PacketFileReader::Private {
     QFile file;
-    QByteArray copy; ///< the file's bytes where it cannot be mapped
+    /// The file's bytes from windowAt, read a piece at a time into one buffer that grows only for a
+    /// row longer than it.
+    std::unique_ptr<uchar[]> buffer;
+    qint64 capacity = 0;
+    qint64 size = 0;
+    qint64 windowAt = 0;
+    qint64 available = 0;     ///< the packet's bytes in the file (its size, or what its writer wrote so far)
+    QPointer<QObject> writer; ///< while the file is still being written in this process
     std::optional<BinaryPacketParser> parser;
     DataPacket whole; ///< an XML packet, read at once
     int declared = 0;
     int given = 0; ///< rows handed out
+
+    static constexpr qint64 kPiece = 1 << 20;
+
+    /// Reads the next piece after the bytes not yet parsed, keeping those; false when the packet has
+    /// no more bytes in the file. At least `least` bytes are read when the file has them.
+    bool readPiece(qint64 least = kPiece)
+    {
+        const qint64 end = windowAt + size;
+        if (end >= available)
+            return false;
+        const qint64 keepFrom = parser ? qint64(parser->position() - buffer.get()) : size;
+        const qint64 keep = size - keepFrom;
+        // A row longer than a piece doubles the window until it fits.
+        const qint64 want = std::min(available - end, std::max(least, keep));
+        if (keep + want > capacity) {
+            const qint64 grown = std::max(keep + want, 2 * capacity);
+            auto larger = std::make_unique_for_overwrite<uchar[]>(size_t(grown));
+            if (keep > 0)
+                std::memcpy(larger.get(), buffer.get() + keepFrom, size_t(keep));
+            buffer = std::move(larger);
+            capacity = grown;
+        } else if (keep > 0) {
+            std::memmove(buffer.get(), buffer.get() + keepFrom, size_t(keep));
+        }
+        if (!file.seek(end))
+            throw Error(file.errorString());
+        qint64 got = 0;
+        while (got < want) {
+            const qint64 n = file.read(reinterpret_cast<char*>(buffer.get() + keep + got), want - got);
+            if (n <= 0)
+                throw Error(QStringLiteral("Invalid data packet: truncated"));
+            got += n;
+        }
+        windowAt += keepFrom;
+        size = keep + want;
+        if (parser)
+            parser->moveTo(buffer.get(), size);
+        return true;
+    }
+
+    /// Asks the writer for more rows; false once it has written them all and none came.
+    bool askWriter()
+    {
+        if (!writer)
+            return false;
+        int status = -1;
+        QMetaObject::invokeMethod(writer, "writeMore", Qt::DirectConnection, Q_RETURN_ARG(int, status));
+        if (status < 0)
+            throw Error(writer->property("error").toString());
+        available = writer->property("bytes").toLongLong();
+        const int rows = writer->property("rows").toInt();
+        if (status == 0)
+            writer = nullptr;
+        const int before = declared;
+        parser->growTo(quint32(rows), quint64(available - windowAt - (parser->position() - buffer.get())));
+        declared = parser->declaredRows();
+        return declared > before || !writer.isNull();
+    }
 };
 
 PacketFileReader::PacketFileReader(const QString& path, int maxRows) : d(std::make_unique<Private>())
 {
     d->file.setFileName(path);
-    if (!d->file.open(QIODevice::ReadOnly))
+    if (!d->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(path, d->file.errorString()));
-    const qint64 size = d->file.size();
-    const QByteArray head = d->file.peek(64);
-    if (head.startsWith(QByteArray(kMagic, sizeof kMagic))) {
-        // Mapped rather than read: the rows are built straight from the file's pages.
-        const uchar* bytes = size > 0 ? d->file.map(0, size) : nullptr;
-        if (!bytes) {
-            d->copy = d->file.readAll();
-            bytes = reinterpret_cast<const uchar*>(d->copy.constData());
+    d->available = d->file.size();
+    if (auto* app = QCoreApplication::instance()) {
+        // Still being written here: its rows so far, and more when they are asked for.
+        if (QObject* writer = app->property(growingKey(path).constData()).value<QObject*>()) {
+            d->writer = writer;
+            d->available = writer->property("bytes").toLongLong();
         }
-        d->parser.emplace(bytes, size, maxRows);
+    }
+    d->readPiece();
+    if (d->size >= qint64(sizeof kMagic) && std::memcmp(d->buffer.get(), kMagic, sizeof kMagic) == 0) {
+        try {
+            d->parser.emplace(d->buffer.get(), d->size, d->available, maxRows);
+        } catch (const TooManyRows&) {
+            throw;
+        } catch (const Error&) {
+            // Fields beyond the first piece: the whole packet, once.
+            if (d->size >= d->available)
+                throw;
+            d->size = 0;
+            d->readPiece(d->available);
+            d->parser.emplace(d->buffer.get(), d->size, d->available, maxRows);
+        }
         d->declared = d->parser->declaredRows();
         return;
     }
-    const QByteArray trimmed = head.trimmed();
-    if (trimmed.startsWith('<') || trimmed.startsWith("\xEF\xBB\xBF")) {
+    d->writer = nullptr;
+    const QByteArray head =
+        QByteArray(reinterpret_cast<const char*>(d->buffer.get()), qsizetype(std::min<qint64>(d->size, 64))).trimmed();
+    if (head.startsWith('<') || head.startsWith("\xEF\xBB\xBF")) {
+        d->file.seek(0);
         d->whole = DataPacket::fromXml(d->file.readAll(), maxRows);
         d->declared = d->whole.rowCount();
         return;
@@ -1105,24 +1413,42 @@ int PacketFileReader::declaredRows() const
 
 bool PacketFileReader::atEnd() const
 {
-    return d->parser ? d->parser->atEnd() : d->given == d->declared;
+    if (d->parser)
+        return d->parser->atEnd() && !d->writer;
+    return d->given == d->declared;
 }
 
 int PacketFileReader::readRows(DataPacket& into, int count)
 {
-    // Room for every row the file still holds, once, rather than a growth and a move at every doubling.
-    const size_t wanted = into.m_rows.size() + size_t(d->declared - d->given);
-    if (into.m_rows.capacity() < wanted)
-        into.m_rows.reserve(wanted);
-    if (d->parser) {
-        const int n = d->parser->read(into.m_rows, count);
+    if (!d->parser) {
+        const int n = std::min(count, d->declared - d->given);
+        into.m_rows.insert(into.m_rows.end(), d->whole.m_rows.begin() + d->given,
+                           d->whole.m_rows.begin() + d->given + n);
         d->given += n;
         return n;
     }
-    const int n = std::min(count, d->declared - d->given);
-    into.m_rows.insert(into.m_rows.end(), d->whole.m_rows.begin() + d->given, d->whole.m_rows.begin() + d->given + n);
-    d->given += n;
-    return n;
+    // Room for every row the file holds, once, rather than a growth and a move at every doubling;
+    // a file still growing grows the rows as it comes.
+    const size_t wanted = into.m_rows.size() + size_t(d->declared - d->given);
+    if (!d->writer && into.m_rows.capacity() < wanted)
+        into.m_rows.reserve(wanted);
+    int done = 0;
+    while (done < count) {
+        done += d->parser->read(into.m_rows, count - done);
+        if (done == count)
+            break;
+        if (d->parser->wantsBytes()) {
+            if (!d->readPiece())
+                throw Error(QStringLiteral("Invalid data packet: truncated"));
+            continue;
+        }
+        // Every row the file holds now is read: the writer is asked only by a reader that got none,
+        // so that the rows already in show before the next come.
+        if (done > 0 || !d->askWriter())
+            break;
+    }
+    d->given += done;
+    return done;
 }
 
 QString DataPacket::dump() const

@@ -260,6 +260,39 @@ TEST(Packets, FileReaderHandsOutTheRowsInSlices)
     EXPECT_THROW(DataPacket::loadFromFile(cut.fileName()), platform::Error);
 }
 
+// A file is read a piece at a time into one window: short, longer than many pieces with rows across
+// their edges, and with a row longer than a piece, it reads as the packet's bytes read at once; cut
+// anywhere it is refused, never taken as a shorter packet.
+TEST(Packets, PacketReadInPiecesEqualsThePacketReadAtOnce)
+{
+    DataPacket shortOne, longOne;
+    for (DataPacket* p : {&shortOne, &longOne}) {
+        p->addField({QStringLiteral("CODE"), FieldKind::WideString, 20});
+        p->addField({QStringLiteral("NOTE"), FieldKind::Memo});
+        p->addField({QStringLiteral("AMOUNT"), FieldKind::Float});
+    }
+    shortOne.addRow({QStringLiteral("短"), QVariant(), 1.5});
+    for (int i = 0; i < 40000; ++i)
+        longOne.addRow({QStringLiteral("品%1").arg(i), QStringLiteral("備註 %1").arg(i), i * 0.25});
+    longOne.addRow({QStringLiteral("LONG"), QString(1500000, QChar(0x54C1)), 2.0}); // 3 MB of text
+    longOne.addRow({QStringLiteral("LAST"), QString(), -1.0});
+    for (const DataPacket* p : {&shortOne, &longOne}) {
+        const QByteArray bytes = p->toBinary();
+        const QString path = testsupport::tempDir() + "/pieces.cds";
+        writePacketFile(p, path);
+        EXPECT_EQ(DataPacket::loadFromFile(path).dump(), DataPacket::fromBinary(bytes).dump());
+        EXPECT_EQ(DataPacket::loadFromFile(path).dump(), p->dump());
+        for (const qsizetype keep : {bytes.size() - 1, bytes.size() / 2, qsizetype(40)}) {
+            QFile cut(testsupport::tempDir() + "/cut-pieces.cds");
+            ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            cut.write(bytes.left(keep));
+            cut.close();
+            EXPECT_THROW(DataPacket::loadFromFile(cut.fileName()), platform::Error) << keep;
+            EXPECT_THROW(DataPacket::fromBinary(bytes.left(keep)), platform::Error) << keep;
+        }
+    }
+}
+
 // A hand-over file is written over the last run's in place: a shorter packet leaves nothing of the
 // longer one behind it.
 TEST(Packets, PacketWrittenOverALongerFileHoldsOnlyItsOwnRows)

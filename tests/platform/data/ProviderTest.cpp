@@ -3,17 +3,26 @@
 #include "EventLog.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/PacketFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "support/TestDatabase.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace data;
 using namespace testsupport;
 
 namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class ProviderTest : public ::testing::Test {
   protected:
@@ -525,6 +534,90 @@ TEST_F(ProviderTest, PacketsReadWhatTheMovesNeedAndTheRestOnDemand)
     ds.append();
     EXPECT_EQ(ds.recNo(), 251);
     ds.cancel();
+}
+
+// The rows of a set still reading its statement go to a packet file as they come: a reader takes
+// those written, asks for more only once it has them all, and the finished file is byte for byte
+// what writing the whole set gives, over an older, longer file.
+TEST_F(ProviderTest, APacketFileGrowsAsTheSetReadsAndEndsAsTheWholeSetsFile)
+{
+    conn->exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN "
+               "INSERT INTO T (CODE, NAME, NOW_AMT) VALUES (LPAD(:I, 4, '0'), '名' || :I, :I); I = I + 1; END END");
+    const QString path = tempDir() + "/growing.cds";
+    DataPacket older;
+    older.addField({"OLD", FieldKind::String, 10});
+    for (int i = 0; i < 20000; ++i)
+        older.addRow({QStringLiteral("OLD%1").arg(i)});
+    writePacketFile(&older, path);
+
+    ds.setCommandText("SELECT * FROM T ORDER BY CODE");
+    ds.setPacketRecords(100);
+    ds.open();
+    {
+        GrowingPacketFile file(ds, path);
+        EXPECT_EQ(file.rowsWritten(), 100);
+        EXPECT_FALSE(file.whole());
+        // Another reader of the file now sees a whole packet of the rows so far.
+        EXPECT_EQ(DataPacket::fromBinary(QByteArray(readFile(path).left(int(file.bytesWritten())))).rowCount(), 100);
+
+        PacketFileReader reader(path);
+        DataPacket read = reader.packet();
+        EXPECT_EQ(reader.readRows(read, 5000), 100) << "the rows already written, without waiting for more";
+        EXPECT_EQ(ds.recordCount(), 100);
+        std::vector<int> slices;
+        while (!reader.atEnd())
+            slices.push_back(reader.readRows(read, 5000));
+        EXPECT_GE(slices.size(), 1u);
+        EXPECT_EQ(read.rowCount(), 3000);
+        EXPECT_TRUE(file.whole());
+        EXPECT_EQ(ds.recordCount(), 3000);
+        EXPECT_EQ(read.value(2999, 0).toString(), "2999");
+        EXPECT_EQ(read.value(7, 1).toString(), "名7");
+        EXPECT_NO_THROW(file.writeRest());
+    }
+    const QString wholePath = tempDir() + "/whole.cds";
+    writePacketFile(&ds, wholePath);
+    EXPECT_EQ(readFile(path), readFile(wholePath));
+
+    // Closed before every row was asked for: the rest are read and written after it.
+    ds.close();
+    ds.open();
+    {
+        GrowingPacketFile file(ds, path);
+        PacketFileReader reader(path);
+        DataPacket read = reader.packet();
+        reader.readRows(read, 50);
+        file.writeRest();
+        EXPECT_TRUE(file.whole());
+    }
+    EXPECT_EQ(readFile(path), readFile(wholePath));
+    EXPECT_EQ(DataPacket::loadFromFile(path).rowCount(), 3000);
+}
+
+// A statement that fails after its first rows: the reader that asked gets the error, the file is
+// left empty rather than holding a part of the rows, and the run is not told again.
+TEST_F(ProviderTest, AStatementFailingWhileTheFileGrowsLeavesItEmpty)
+{
+    conn->exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN "
+               "INSERT INTO T (CODE, NAME, NOW_AMT) VALUES (LPAD(:I, 4, '0'), 'n', :I); I = I + 1; END END");
+    const QString path = tempDir() + "/failing.cds";
+    ds.setCommandText("SELECT CODE, 1 / (CAST(NOW_AMT AS INTEGER) - 1500) AS BAD FROM T");
+    ds.setPacketRecords(100);
+    ds.open();
+    GrowingPacketFile file(ds, path);
+    PacketFileReader reader(path);
+    DataPacket read = reader.packet();
+    EXPECT_EQ(reader.readRows(read, 100), 100);
+    try {
+        while (!reader.atEnd())
+            reader.readRows(read, 5000);
+        ADD_FAILURE() << "the failure reached no reader";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("divide", Qt::CaseInsensitive)) << e.what();
+    }
+    EXPECT_EQ(QFileInfo(path).size(), 0);
+    EXPECT_FALSE(file.error().isEmpty());
+    EXPECT_THROW(file.writeRest(), platform::SilentAbort);
 }
 
 TEST_F(ProviderTest, KeyLookUpsFollowPostsInsertsAndDeletes)
