@@ -371,7 +371,8 @@ void TFormPrnPreview::readAllRows()
         return;
     ui::BusyCursor busy;
     if (!m_report) {
-        m_rowsReader->readRows(m_data.packets[0], m_rowsReader->declaredRows());
+        while (!m_rowsReader->atEnd())
+            m_rowsReader->readRows(m_data.packets[0], data::DataPacket::kAnyRows);
         m_rowsReader.reset();
         return;
     }

@@ -20,8 +20,10 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -131,6 +133,57 @@ TEST_F(ReportRun, FiltersRowsHandOverAndPreviewWithTheWorkTableRowsOnlyDuringThe
     EXPECT_TRUE(extracted.contains("測試客戶表"));
     EXPECT_TRUE(extracted.contains("客戶C03"));
     EXPECT_FALSE(extracted.contains("客戶C01"));
+}
+
+// A long report shows its first page while its statement still gives rows: the clerk pages forward
+// meanwhile, the rest come between the window's events up to the last page's count, and the files
+// and the window's rows end whole.
+TEST_F(ReportRun, TheFirstPageShowsWhileTheRestOfTheRowsArrive)
+{
+    session->exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1500) DO BEGIN "
+                  "INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('K' || LPAD(:I, 5, '0'), '客戶'); I = I + 1; "
+                  "END END");
+    testsupport::DialogScript script;
+    int rowsAtFirstPage = 0;
+    bool moreAtFirstPage = false;
+    QString pageAfterPaging, lastPage;
+    bool allArrived = false;
+    run(script, [&](QDialog& d) {
+        rowsAtFirstPage = form->CDS_DataFill->recordCount();
+        moreAtFirstPage = form->CDS_DataFill->hasMoreRows();
+        d.show();
+        auto* next = d.findChild<QToolButton*>("SpeedButton9");
+        for (int i = 0; i < 3; ++i)
+            testsupport::click(next);
+        pageAfterPaging = d.findChild<QLineEdit*>("mskPreviewPage")->text();
+        QElapsedTimer waited;
+        waited.start();
+        while (form->CDS_DataFill->hasMoreRows() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        allArrived = !form->CDS_DataFill->hasMoreRows();
+        testsupport::click(d.findChild<QToolButton*>("SpeedButton10"));
+        lastPage = d.findChild<QLineEdit*>("mskPreviewPage")->text();
+        testsupport::screenshot(&d, "report_preview_last_page");
+    });
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_TRUE(moreAtFirstPage);
+    EXPECT_LT(rowsAtFirstPage, 1504);
+    EXPECT_EQ(pageAfterPaging, "4");
+    EXPECT_TRUE(allArrived);
+    // 1,504 rows of about 42 a page.
+    EXPECT_GE(lastPage.toInt(), 35);
+    EXPECT_EQ(form->CDS_DataFill->recordCount(), 1504);
+    const data::DataPacket rows = handedOver("temp.cds");
+    ASSERT_EQ(rows.rowCount(), 1504);
+    EXPECT_EQ(rows.value(1503, 0).toString(), "O'NEIL");
+    EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
+
+    // Closed at the first page: the rest are read all the same, and the files end whole.
+    testsupport::DialogScript again;
+    run(again, [&](QDialog&) { moreAtFirstPage = form->CDS_DataFill->hasMoreRows(); });
+    EXPECT_TRUE(moreAtFirstPage);
+    EXPECT_EQ(form->CDS_DataFill->recordCount(), 1504);
+    EXPECT_EQ(handedOver("temp.cds").dump(), rows.dump());
 }
 
 // Codes typed longer than any code match nothing, and the range heading the pages is cut to what its

@@ -737,9 +737,13 @@ void TFormReportBase::setHeaderNumber(int slot, double value)
 
 void TFormReportBase::handOver(const QString& templateName, const data::ClientDataSet* third, bool clearThird)
 {
-    // The sets' rows go to the packet files as they are, without a packet of them built first.
+    // The sets' rows go to the packet files as they are, without a packet of them built first; rows
+    // the statement has still to give go as they come, while the preview shows the first.
     const ReportRights rights = reportRights(connection(), sLoginUser_id, sLoginOrg_id, reportNumber());
-    runPreview({templateName, CDS_DataFill, CDS, third, clearThird}, rights);
+    if (CDS_DataFill->hasMoreRows())
+        runPreviewAsRowsArrive({templateName, nullptr, CDS, third, clearThird}, *CDS_DataFill, rights);
+    else
+        runPreview({templateName, CDS_DataFill, CDS, third, clearThird}, rights);
 }
 
 bool TFormReportBase::exportWhenChecked(const QString& sType)

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+namespace data {
+class ClientDataSet;
+}
 namespace db {
 class Connection;
 }
@@ -40,5 +43,11 @@ void showPreview();
 
 /// The hand-over and the preview call, in that order.
 void runPreview(const PreviewPackets& packets, const ReportRights& rights);
+
+/// The same for rows a set is still reading from its statement (`packets.rows` unused): the rows
+/// packet is written as they come and the preview shows the first page once its rows are in,
+/// taking the rest as it pages. What it has not taken when it closes is read and written then, so
+/// that the files end as runPreview leaves them.
+void runPreviewAsRowsArrive(const PreviewPackets& packets, data::ClientDataSet& rows, const ReportRights& rights);
 
 } // namespace core

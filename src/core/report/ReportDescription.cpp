@@ -46,7 +46,7 @@ void ReportResult::dropWorkTables()
 }
 
 ReportResult runReport(const ReportDescription& report, const ReportRun& run, db::Connection& connection,
-                       data::ClientDataSet* rows)
+                       data::ClientDataSet* rows, bool firstRowsOnly)
 {
     ReportResult result;
     result.templateName = report.templateFor(run);
@@ -74,6 +74,7 @@ ReportResult runReport(const ReportDescription& report, const ReportRun& run, db
     }
     rows->close();
     statement.applyTo(*rows);
+    rows->setPacketRecords(given && firstRowsOnly && !report.finish ? kReportFirstRows : 0);
     rows->open();
     for (const ReportLabel& l : report.labels)
         if (data::Field* f = rows->findField(l.field))

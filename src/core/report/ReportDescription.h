@@ -168,9 +168,14 @@ struct ReportResult {
 };
 
 /// Runs a report without a window: work tables, rows (into `rows` when given, with its labels, and
-/// then not also in the result), header values.
+/// then not also in the result), header values. `firstRowsOnly`: the given set reads its first rows
+/// and keeps the statement open for the rest, which it reads as they are shown (a report that
+/// reworks its rows once they are in reads them all).
 ReportResult runReport(const ReportDescription& report, const ReportRun& run, db::Connection& connection,
-                       data::ClientDataSet* rows = nullptr);
+                       data::ClientDataSet* rows = nullptr, bool firstRowsOnly = false);
+
+/// The rows a report's set reads at once when the rest are read as they are shown: a page's and more.
+inline constexpr int kReportFirstRows = 200;
 
 /// The name of a report's work table (`index` counts from 0): the upgrade makes it from the registered report.
 QString workTableName(const QString& reportNumber, int index);

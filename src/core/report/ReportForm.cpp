@@ -202,7 +202,8 @@ void TFormReport::runAndShow()
             ui::showWarning(why);
             return;
         }
-    ReportResult result = runReport(m_report, run, connection(), CDS_DataFill);
+    // The preview shows the first page while the rest of the rows come.
+    ReportResult result = runReport(m_report, run, connection(), CDS_DataFill, true);
     lastStatements = result.statements;
     lastWorkTables = result.workTableNames;
     if (m_report.showStatement)
