@@ -15,9 +15,10 @@
 namespace benchdata {
 
 /// The report's statements on their own (its work tables made and filled), every row fetched and every
-/// value read; milliseconds, the rows in `rows`. TALLYVO_BENCH_PLAN prints the plan of the rows.
+/// value read; milliseconds, the rows in `rows`, and in `firstPageMs` when given the milliseconds to the
+/// first 40 rows (a page's). TALLYVO_BENCH_PLAN prints the plan of the rows.
 inline double bareStatement(db::Connection& c, const core::ReportDescription& report, const core::ReportRun& run,
-                            int& rows)
+                            int& rows, double* firstPageMs = nullptr)
 {
     QElapsedTimer t;
     t.start();
@@ -45,8 +46,11 @@ inline double bareStatement(db::Connection& c, const core::ReportDescription& re
     while (q.next()) {
         for (int i = 0; i < columns; ++i)
             sink += q.value(i).isNull() ? 0 : 1;
-        ++rows;
+        if (++rows == 40 && firstPageMs)
+            *firstPageMs = t.nsecsElapsed() / 1e6;
     }
+    if (rows < 40 && firstPageMs)
+        *firstPageMs = t.nsecsElapsed() / 1e6;
     return t.nsecsElapsed() / 1e6 + (sink < 0 ? 1 : 0);
 }
 

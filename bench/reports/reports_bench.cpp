@@ -14,6 +14,9 @@
 // connection): three runs through the window and three of the bare statement, interleaved, and the
 // median of each. Warm, the rounds alternate which goes first. A report that gives no rows on this
 // data, or shows no page, in any run, measures nothing: the run stops without a figure.
+// The preview shows its first page while the statement still gives rows; printed beside the figure:
+// the bare statement's first 40 rows (a page's), and the run's end when the preview is closed at its
+// first page (the rest of the rows are read and written then).
 // Beside each report, the hand-over on its own: its rows written to the packet file straight from
 // the set that holds them and read back whole as the preview reads them, against the statement's time.
 // Usage: bench_reports [report number ...]; without one, the four heaviest, then a receivables and a
@@ -287,13 +290,15 @@ core::ReportRun runOf(const QString& number, const QString& year)
     return run;
 }
 
-double bare(db::Connection& c, const core::ReportDescription& report, const core::ReportRun& run, int& rows)
+double bare(db::Connection& c, const core::ReportDescription& report, const core::ReportRun& run, int& rows,
+            double* firstPageMs = nullptr)
 {
-    return benchdata::bareStatement(c, report, run, rows);
+    return benchdata::bareStatement(c, report, run, rows, firstPageMs);
 }
 
 struct FormRun {
-    double ms = -1;
+    double ms = -1;    ///< to the first page
+    double allMs = -1; ///< to the run's end: the preview closed at once, the rest of the rows read after it
     int rows = 0;
     bool shown = false;
 };
@@ -317,9 +322,10 @@ FormRun throughForm(FirstPage& preview, const QString& number, const QString& ye
     preview.elapsed = -1;
     preview.timer.start();
     f->runButton->click();
+    const double all = preview.timer.nsecsElapsed() / 1e6;
     if (handedOver)
         handedOver->setData(f->CDS_DataFill->data());
-    return {preview.elapsed, f->CDS_DataFill->recordCount(), preview.shown};
+    return {preview.elapsed, all, f->CDS_DataFill->recordCount(), preview.shown};
 }
 
 /// The hand-over alone: the rows written to the packet file from their set as the run writes them,
@@ -332,7 +338,7 @@ double handover(const data::ClientDataSet& rows, const QString& dir)
     data::writePacketFile(&rows, path);
     data::PacketFileReader reader(path);
     data::DataPacket back = reader.packet();
-    reader.readRows(back, reader.declaredRows());
+    reader.readRows(back, data::DataPacket::kAnyRows);
     if (back.rowCount() != rows.recordCount())
         throw std::runtime_error("the packet read back differs");
     return t.nsecsElapsed() / 1e6;
@@ -434,9 +440,12 @@ int main(int argc, char** argv)
             const bool targeted = std::find(std::begin(kHeaviest), std::end(kHeaviest), number) != std::end(kHeaviest);
             const core::ReportRun run = runOf(number, QStringLiteral("2024"));
             int rows = 0;
+            std::vector<double> bareFirstPage;
             // A run that measured nothing, without rows or without a page shown, stops the benchmark.
             const auto bareRun = [&] {
-                const double ms = bare(*c, *report, run, rows);
+                double firstPage = 0;
+                const double ms = bare(*c, *report, run, rows, &firstPage);
+                bareFirstPage.push_back(firstPage);
                 if (rows == 0)
                     throw std::runtime_error(number.toStdString() + " " + report->title.toStdString() +
                                              " gives no rows on this data: no figure");
@@ -465,13 +474,20 @@ int main(int argc, char** argv)
                         formRows = r.rows;
                     }
                 }
-            std::vector<double> formMs, bareMs, handoverMs;
+            const double coldBareFirstPage = median(bareFirstPage);
+            bareFirstPage.clear();
+            std::vector<double> formMs, formAllMs, bareMs, handoverMs;
+            const auto warmFormRun = [&] {
+                const FormRun r = formRun();
+                formMs.push_back(r.ms);
+                formAllMs.push_back(r.allMs);
+            };
             for (int i = 0; i < kRounds; ++i) {
                 if (i % 2) {
                     bareMs.push_back(bareRun());
-                    formMs.push_back(formRun().ms);
+                    warmFormRun();
                 } else {
-                    formMs.push_back(formRun().ms);
+                    warmFormRun();
                     bareMs.push_back(bareRun());
                 }
                 handoverMs.push_back(handover(handedOver, dir.path()));
@@ -484,11 +500,14 @@ int main(int argc, char** argv)
                          formCold = median(coldForm), plainCold = median(coldBare);
             std::printf(
                 "%s %s, %d rows (%d handed over): run button to first preview page %.0f ms warm (%.0f cold), "
-                "bare statement %.0f ms warm (%.0f cold), ratio %.2f warm (%.2f cold); hand-over written and read "
-                "%.0f ms, %.0f%% of the statement; a year without lines %.0f ms against %.0f ms%s; %s\n",
+                "bare statement %.0f ms warm (%.0f cold), ratio %.2f warm (%.2f cold); the bare statement's first 40 "
+                "rows %.0f ms warm (%.0f cold); every row in, the preview closed at its first page, %.0f ms warm; "
+                "hand-over written and read %.0f ms, %.0f%% of the statement; a year without lines %.0f ms against "
+                "%.0f ms%s; %s\n",
                 qPrintable(number), qPrintable(report->title), rows, formRows, form, formCold, plain, plainCold,
-                form / plain, formCold / plainCold, passing, 100 * passing / plain, emptyForm, emptyBare,
-                targeted ? "" : " (printed, not targeted)", qPrintable(benchdata::load()));
+                form / plain, formCold / plainCold, median(bareFirstPage), coldBareFirstPage, median(formAllMs),
+                passing, 100 * passing / plain, emptyForm, emptyBare, targeted ? "" : " (printed, not targeted)",
+                qPrintable(benchdata::load()));
             if (targeted) {
                 ratio = std::max({ratio, form / plain, formCold / plainCold});
                 share = std::max(share, passing / plain);
