@@ -109,8 +109,10 @@ class PacketSource {
     const ClientDataSet* m_set = nullptr;
 };
 
-/// A packet file read a slice of rows at a time, straight from the mapped file, so that a reader can
-/// use the first rows while it reads the rest. An XML packet is read whole when opened.
+/// A packet file read a slice of rows at a time, its bytes a piece at a time into one window, so that
+/// a reader can use the first rows while it reads the rest. A file still being written in this
+/// process (GrowingPacketFile) gives the rows written so far, and more as they are asked for. An XML
+/// packet is read whole when opened.
 class PacketFileReader {
   public:
     /// Opens the file and reads its fields; raises as DataPacket::loadFromFile does.
@@ -121,11 +123,13 @@ class PacketFileReader {
 
     /// The packet's fields without rows: what readRows() appends to.
     DataPacket packet() const;
-    /// The rows the file declares.
+    /// The rows the file declares (so far, while it is being written).
     int declaredRows() const;
+    /// Every row is read (and the file's writer has no more).
     bool atEnd() const;
     /// Appends up to `count` more rows to `into`, a packet of this file's fields; the number appended.
-    /// Raises platform::Error where the file ends inside a row.
+    /// A reader that has read every row written so far asks the writer for more. Raises
+    /// platform::Error where the file ends inside a row, or the writer failed.
     int readRows(DataPacket& into, int count);
 
   private:
