@@ -847,6 +847,10 @@ void ClientDataSet::dispatch(DataEvent event, Field* field, int info)
 
 void ClientDataSet::disableControls()
 {
+    // What a control still holds for the row being edited (a grid cell's open editor) goes into it
+    // while the controls can still hear: a quiet set would post or leave the row without it.
+    if (m_disableCount == 0)
+        updateRecord();
     ++m_disableCount;
 }
 
