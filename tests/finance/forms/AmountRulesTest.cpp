@@ -7,6 +7,7 @@
 #include "finance/FrmChkBatch.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
+#include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 
 #include <QLineEdit>
@@ -25,7 +26,7 @@ class AmountRules : public FinanceForms {
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
-        for (int item : {54, 55, 57, 59, 64, 67})
+        for (int item : {53, 54, 55, 56, 57, 59, 64, 67})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
         session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S1', '大同')");
@@ -54,6 +55,7 @@ class AmountRules : public FinanceForms {
         form.newButton->click();
         ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
         switch (item) {
+        case 53:
         case 54:
             enter(form, "wwDBLookupCombo1", "K1");
             break;
@@ -141,8 +143,26 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         {55, "BANK_TRAN", {}, "DBEdit3", "-5", {}, QStringLiteral("「轉出金額」必須大於零..!")},
         {55, "BANK_TRAN", {{"DBEdit3", "100"}}, "DBEdit8", "0", {}, QStringLiteral("「轉入金額」必須大於零..!")},
         {55, "BANK_TRAN", {}, "DBEdit3", "1e308", QStringLiteral("「轉出金額」數值超出範圍..!"), {}},
-        // cheque registers: the face amount, beyond what its box shows refused as it is typed
+        // remittances
+        {53, "BANK_IO", {}, "DBEdit3", "-5", {}, QStringLiteral("「匯款金額」必須大於零..!")},
+        // cheque registers: the face amount more than zero, and beyond what its box shows refused
+        // as it is typed
         {57, "CHK_RCV", {}, "DBEdit12", "1e15", QStringLiteral("「票面金額」數值超出範圍..!"), {}},
+        {57, "CHK_RCV", {}, "DBEdit12", "1e308", QStringLiteral("「票面金額」數值超出範圍..!"), {}},
+        {57,
+         "CHK_RCV",
+         {{"DBEdit2", "E-2"}, {"DBEdit8", "2026/03/01"}},
+         "DBEdit12",
+         "-5",
+         {},
+         QStringLiteral("票面金額不可小於等於零")},
+        {56,
+         "CHK_PAY",
+         {{"DBEdit2", "E-3"}, {"wwDBLookupCombo1", "K1"}, {"DBEdit3", "S1"}},
+         "DBEdit12",
+         "0",
+         {},
+         QStringLiteral("票面金額不可小於等於零")},
         // a cheque falls due: without its due date it is no cheque
         {57,
          "CHK_RCV",
@@ -200,6 +220,55 @@ TEST_F(AmountRules, EachKindOfFieldRefusesWhatNoClerkCouldMeanAndStoresNothing)
         script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
         form.cancelButton->click();
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(c.table))), stored);
+    }
+}
+
+// A payment's rows take the same rules as its boxes: a cheque's face more than zero and within
+// reach, an add/deduct row's amount never below zero (its 加減 column gives the sign). The row
+// typed by keys is refused as it is left, naming the column, and stays to be mended.
+TEST_F(AmountRules, APaymentsRowsRefuseWhatNoClerkCouldMean)
+{
+    session->exec("UPDATE OR INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, ITEM_REMARK, ACCOUNT_ID) VALUES "
+                  "('F1', '運費', '', '2151') MATCHING (PLUS_ITEMID)");
+    struct Case {
+        const char* grid;
+        QList<std::pair<const char*, const char*>> cells; ///< typed in turn, each left with Enter
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"DBGrid4", {{"CHK_ID", "RA-1"}, {"AMT", "0"}}, QStringLiteral("「票面金額」必須大於零..!")},
+        {"DBGrid4", {{"CHK_ID", "RA-2"}, {"AMT", "-5"}}, QStringLiteral("「票面金額」必須大於零..!")},
+        {"DBGrid4", {{"CHK_ID", "RA-3"}, {"AMT", "1e15"}}, QStringLiteral("「票面金額」數值超出範圍..!")},
+        {"DBGrid3", {{"PLUS_ITEMID", "F1"}, {"V_PLUS_AMT", "-1"}}, QStringLiteral("「加減項金額」不可為負數..!")},
+    };
+    auto& form = dynamic_cast<finance::TFormSettlement&>(formOf(64));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.grid << " " << c.cells.last().second);
+        testsupport::DialogScript script;
+        const int stored = count(QStringLiteral("SELECT COUNT(*) FROM PAY_MASTER"));
+        start(form, 64);
+        auto* grid = child<widgets::DataGrid>(form, c.grid);
+        form.documentPages->setCurrentWidget(grid->parentWidget());
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCoreApplication::processEvents();
+        script.expectMessage(c.refusal);
+        for (const auto& [column, text] : c.cells) {
+            grid->editField(QString::fromLatin1(column));
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        // Left for a next row: the row is posted, or refused.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_TRUE(grid->dataSource()->dataSet()->isEditing()) << "the row stays to be mended";
+        EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+        script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+        form.cancelButton->click();
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_MASTER")), stored);
     }
 }
 

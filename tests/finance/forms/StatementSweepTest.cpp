@@ -15,6 +15,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/StatementFault.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -34,6 +35,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <algorithm>
 #include <functional>
@@ -1862,6 +1864,33 @@ TEST_F(RunSweep, ARowWhoseSavepointCannotBeRolledBackTakesItsBatchWithIt)
     Told again;
     r.start(f);
     EXPECT_EQ(snapshot(r.written), expected);
+}
+
+// The sweeps cover every registered form that stores anything, this one and any added later: each
+// is the form of a kind or a run swept above, or one of the windows that store nothing (the report
+// windows, named by their report's number, among them).
+TEST_F(RunSweep, EveryRegisteredFormThatStoresIsSwept)
+{
+    const QStringList storesNothing{QStringLiteral("TFormAbout"), QStringLiteral("TFormFlow"),
+                                    QStringLiteral("TFormProductQtyView"), QStringLiteral("TFormReportCenter")};
+    QStringList swept{QStringLiteral("TFormZentroSQLToTallyvo")};
+    QList<int> items;
+    for (const Kind& k : kKinds)
+        items << k.item;
+    for (const RunKind& r : kRuns)
+        items << r.item;
+    for (int item : items)
+        if (item != 0)
+            swept << QStringLiteral("T") +
+                         value(QStringLiteral("SELECT WINFORMNAME FROM SYS_MENU WHERE ITEM_NO = ?"), {item})
+                             .toString()
+                             .trimmed();
+    static const QRegularExpression reportWindow(QStringLiteral("^TForm[0-9]+$"));
+    QStringList missed;
+    for (const QString& name : ui::registeredForms())
+        if (!swept.contains(name) && !storesNothing.contains(name) && !reportWindow.match(name).hasMatch())
+            missed << name;
+    EXPECT_EQ(missed, QStringList()) << missed.join(QLatin1Char(' ')).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRun, RunSweep, ::testing::ValuesIn(kRuns),
