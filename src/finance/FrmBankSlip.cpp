@@ -650,10 +650,10 @@ QString TFormBankTran::placeholder() const
 
 void TFormBankTran::hookFields()
 {
-    M("OUT_AMT")->onValidate = [this](Field& f) {
+    M("OUT_AMT")->onValidate = [this](Field&) {
         localAmount("OUT_AMT", "OUT_MONEY_RATE", "OUT_CURR_AMT");
         // The in-amount follows; a different one is typed after.
-        M("IN_AMT")->setValue(f.value());
+        followOutAmount();
     };
     M("IN_AMT")->onValidate = [this](Field&) { localAmount("IN_AMT", "IN_MONEY_RATE", "IN_CURR_AMT"); };
     for (const char* local : {"OUT_CURR_AMT", "IN_CURR_AMT"})
@@ -663,10 +663,32 @@ void TFormBankTran::hookFields()
     roundAtCurrency(*CDS_DataMaster, "IN_AMT", "IN_MONEY_ID");
     takeAccountCurrency(*CDS_DataMaster, connection(), "OUT_ACNT_ID", "OUT_MONEY_ID");
     takeAccountCurrency(*CDS_DataMaster, connection(), "IN_ACNT_ID", "IN_MONEY_ID");
+    // An in-account picked after the amount takes the amount in its own currency.
+    M("IN_ACNT_ID")->onChange = [this, takeCurrency = M("IN_ACNT_ID")->onChange](Field& f) {
+        if (takeCurrency)
+            takeCurrency(f);
+        followOutAmount();
+    };
     M("OUT_MONEY_ID")->onValidate = [this](Field& f) {
         currencyValidate(f, "OUT_MONEY_RATE", "OUT_AMT", "OUT_CURR_AMT");
     };
     M("IN_MONEY_ID")->onValidate = [this](Field& f) { currencyValidate(f, "IN_MONEY_RATE", "IN_AMT", "IN_CURR_AMT"); };
+}
+
+void TFormBankTran::followOutAmount()
+{
+    const Field* out = M("OUT_AMT");
+    if (out->isNull())
+        return;
+    const auto rate = [this](const char* name) {
+        const Field* f = M(name);
+        return f->isNull() ? 1.0 : f->asFloat();
+    };
+    const double inRate = rate("IN_MONEY_RATE");
+    if (M("OUT_MONEY_ID")->asString().trimmed() == M("IN_MONEY_ID")->asString().trimmed() || inRate <= 0)
+        M("IN_AMT")->setValue(out->value());
+    else
+        M("IN_AMT")->setAsFloat(out->asFloat() * rate("OUT_MONEY_RATE") / inRate);
 }
 
 void TFormBankTran::CDS_DataMasterNewRecord()

@@ -197,6 +197,11 @@ class TFormBankTran : public TFormBankBill {
     QString placeholder() const override;
     void checkRow() override;
     void hookFields() override;
+
+  private:
+    /// The in-amount the out-amount reaches: the same amount in the same currency, else its worth
+    /// at the two rates.
+    void followOutAmount();
 };
 
 } // namespace finance

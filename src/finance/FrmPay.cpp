@@ -870,7 +870,7 @@ void TFormSettlement::stampLines()
     const QString user = core::sLoginUser_id;
     const QString host = core::TMorvaneDataMod::LocalIP();
     const QString at = now();
-    const auto stamp = [&](ClientDataSet& set, bool audit, const QStringList& keys) {
+    const auto stamp = [&](ClientDataSet& set, bool audit, const QStringList& keys, bool namesSource = false) {
         data::ControlsDisabled quiet(set);
         int row = 0;
         data::forEachRow(set, [&] {
@@ -878,6 +878,9 @@ void TFormSettlement::stampLines()
             if (!keys.isEmpty())
                 set.fieldByName(QStringLiteral("KEYINTIME"))->setAsString(keys.at(row++));
             set.fieldByName(QStringLiteral("MASTERBILLID"))->setAsString(number);
+            // A cheque typed on a new document took the draft number as its source.
+            if (namesSource)
+                set.fieldByName(QStringLiteral("SOURCE_ID"))->setAsString(number);
             if (audit) {
                 set.fieldByName(QStringLiteral("CHG_USER"))->setAsString(user);
                 set.fieldByName(QStringLiteral("CHG_HOST"))->setAsString(host);
@@ -889,7 +892,7 @@ void TFormSettlement::stampLines()
     stamp(*CDS_DataSub, true, {});
     // Add/deduct rows inserted before a row keep the order they stand in.
     stamp(*CDS_PayPlus, false, lineKeysInOrder(*CDS_PayPlus));
-    stamp(*CDS_PayChk, true, {});
+    stamp(*CDS_PayChk, true, {}, true);
 }
 
 void TFormSettlement::checkWithinSave(db::Connection& c)

@@ -481,6 +481,18 @@ void checkExportedCheques(db::Connection& c, QStringList& faults)
             if (!rows.contains(it.key()))
                 faults << QStringLiteral("%1 holds %2 of no %3 row").arg(QLatin1String(p.holder), it.key(), what);
     }
+    // A cheque row names the document it belongs to by the number the document was stored under,
+    // never the draft number shown while it was typed.
+    for (const char* rows : {"PAY_CHK", "REC_CHK"}) {
+        db::Query q(c,
+                    QStringLiteral("SELECT MASTERBILLID, CHK_ID, SOURCE_ID FROM %1 WHERE TRIM(COALESCE(SOURCE_ID, '')) "
+                                   "NOT IN ('', TRIM(MASTERBILLID))")
+                        .arg(QLatin1String(rows)));
+        q.open();
+        while (q.next())
+            faults << QStringLiteral("%1 %2 cheque %3 names document %4")
+                          .arg(QLatin1String(rows), q.asString(0), q.asString(1), q.asString(2));
+    }
 }
 
 } // namespace

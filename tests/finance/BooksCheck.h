@@ -21,6 +21,7 @@ namespace testsupport {
 /// - every cheque's state is the one its batch and return rows give it;
 /// - a payment's own cheques are in the issued register and a receipt's in the received one, under
 ///   the document at their amounts, and the registers hold none for a document that lacks it;
+///   every cheque row of a payment or receipt names the document by its stored number;
 /// - local amounts are foreign amounts times the rate: the ledger rows of goods bought, returned
 ///   and allowed in a foreign currency, and the lines of vouchers made from foreign documents;
 /// - every product's stock-ledger rows form one chain from its opening, at the figures the average

@@ -245,6 +245,59 @@ TEST_F(BankSlips, TransfersMoveTwoBalancesInTwoCurrencies)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// A transfer between accounts of one currency moves the typed amount; across currencies the in-amount
+// is what the out-amount is worth at the two rates, at the in-currency's decimals (NT$ whole, as a new
+// database ships), also when the in-account is picked after the amount; the clerk may still type
+// another in-amount.
+TEST_F(BankSlips, ATransfersInAmountIsTheOutAmountsWorthInTheInAccountsCurrency)
+{
+    ASSERT_EQ(core::iIn_totdot, 0);
+    for (const auto& [account, money] :
+         {std::pair{"TU1", "USD"}, std::pair{"TU2", "USD"}, std::pair{"TN1", "NTD"}, std::pair{"TN2", "NTD"}})
+        session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, MONEY_ID, BEFORE_AMT, NOW_AMT) VALUES (?, '活存', "
+                      "?, 100000, 100000)",
+                      {QString::fromLatin1(account), QString::fromLatin1(money)});
+    const struct {
+        const char *from, *to, *amount;
+        bool inAccountLast;
+        const char* typedIn; ///< typed over the in-amount before the save, if any
+        const char* shown;   ///< in-amount and its local amount as the boxes show them
+        const char* stored;  ///< OUT_AMT, OUT_CURR_AMT, IN_AMT, IN_CURR_AMT
+    } cases[] = {
+        {"TU1", "TN1", "10.26", false, nullptr, "308 308", "10.26,308,308,308"},
+        {"TN1", "TU1", "1000", false, nullptr, "33.33 1,000", "1000,1000,33.33,1000"},
+        {"TN1", "TN2", "1000", false, nullptr, "1,000 1,000", "1000,1000,1000,1000"},
+        {"TU1", "TU2", "10.26", false, nullptr, "10.26 308", "10.26,308,10.26,308"},
+        {"TU1", "TN1", "10.26", true, nullptr, "308 308", "10.26,308,308,308"},
+        {"TN2", "TU2", "1000", true, nullptr, "33.33 1,000", "1000,1000,33.33,1000"},
+        {"TU2", "TN2", "10.26", false, "300", "300 300", "10.26,308,300,300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + "->" + c.to + (c.inAccountLast ? " in-account last" : ""));
+        testsupport::DialogScript script;
+        auto& f = open<finance::TFormBankTran>(55);
+        click(f.newButton);
+        enter(f.outAccountBox, QString::fromLatin1(c.from));
+        if (!c.inAccountLast)
+            enter(f.inAccountBox, QString::fromLatin1(c.to));
+        enter(f.outAmountBox, QString::fromLatin1(c.amount));
+        if (c.inAccountLast)
+            enter(f.inAccountBox, QString::fromLatin1(c.to));
+        if (c.typedIn)
+            enter(f.inAmountBox, QString::fromLatin1(c.typedIn));
+        EXPECT_EQ(f.inAmountBox->text() + ' ' + f.inLocalAmountBox->text(), QString::fromLatin1(c.shown));
+        click(f.saveButton);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(testsupport::rowText(conn(),
+                                       "SELECT OUT_AMT, OUT_CURR_AMT, IN_AMT, IN_CURR_AMT FROM BANK_TRAN WHERE "
+                                       "MASTERBILLID = ?",
+                                       {field(f, "MASTERBILLID")->asString()}),
+                  QString::fromLatin1(c.stored));
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
 // A payment makes its remittance on the remittance form, which takes the payment's remittance
 // amount, and shows it; making one needs the insert right of the remittance form.
 TEST_F(BankSlips, PaymentsAndReceiptsMakeAndShowTheirRemittance)

@@ -438,10 +438,10 @@ TEST_F(PayForm, AReceiptSettlesItsBillingCustomersDocumentsWithReceivedCheques)
     EXPECT_TRUE(number.startsWith("DB"));
     EXPECT_EQ(testsupport::rowText(conn(),
                                    "SELECT CHK_CLASS || '/' || CHK_ID || '/' || BANK_NAME || '/' || "
-                                   "CAST(CURR_AMT AS INTEGER) || '/' || SOURCE_TYPE FROM REC_CHK "
+                                   "CAST(CURR_AMT AS INTEGER) || '/' || SOURCE_TYPE || '/' || SOURCE_ID FROM REC_CHK "
                                    "WHERE MASTERBILLID = ?",
                                    {number}),
-              QStringLiteral("應收票據/R-1/台灣銀行/250/DB"));
+              QStringLiteral("應收票據/R-1/台灣銀行/250/DB/") + number);
     EXPECT_DOUBLE_EQ(surplus("CUSTSALEBK_MASTER", ret), 0);
     EXPECT_DOUBLE_EQ(surplus("CUSTSALE_MASTER", sale) + surplus("CUSTSALE_MASTER", billed), 400);
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
@@ -593,6 +593,7 @@ TEST_F(PayForm, APaymentsOwnChequesAreInTheIssuedRegisterAfterEverySave)
     ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(script.pending(), 0);
     const QString number = field(f, "MASTERBILLID")->asString();
+    EXPECT_EQ(value("SELECT SOURCE_ID FROM PAY_CHK WHERE MASTERBILLID = ?", {number}).toString(), number);
     const auto issued = [] {
         return testsupport::rowText(conn(), "SELECT COALESCE(LIST(CHK_ID || ':' || CHK_TYPE || ':' || SOURCE_ID || ':' "
                                             "|| CAST(AMT AS INTEGER) || ':' || ACNT_ID, ' '), '') FROM CHK_PAY WHERE "
