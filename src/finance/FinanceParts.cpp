@@ -14,6 +14,7 @@
 #include "platform/widgets/DataControls.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QWidget>
 #include <cmath>
 
@@ -41,6 +42,16 @@ QList<document::LineColumn> settledDocumentColumns()
          .width = 90,
          .readOnly = true},
     };
+}
+
+std::pair<QString, QString> settledDocumentForm(const QString& tranFlag)
+{
+    static const QHash<QString, std::pair<QString, QString>> forms{
+        {QStringLiteral("進貨單"), {QStringLiteral("TFormPurchase"), QStringLiteral("31<進貨單據維護>")}},
+        {QStringLiteral("進貨退出單"), {QStringLiteral("TFormPurchasebk"), QStringLiteral("33<進退單據維護>")}},
+        {QStringLiteral("銷貨單"), {QStringLiteral("TFormCustSale"), QStringLiteral("36<銷貨單據維護>")}},
+        {QStringLiteral("銷貨退回單"), {QStringLiteral("TFormCustSalebk"), QStringLiteral("37<銷退單據維護>")}}};
+    return forms.value(tranFlag.trimmed());
 }
 
 int currencyDecimals(int homeDecimals, const QString& moneyId)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -26,6 +27,9 @@ namespace finance {
 /// The columns of a settled document's row, read-only but the amount settled, shared by the
 /// payment's and receipt's settlement rows and the invoice register's links.
 QList<document::LineColumn> settledDocumentColumns();
+/// The form that keeps a settled trade document of the kind its row names (TRAN_FLAG: 進貨單, 銷貨單,
+/// …), as its class and menu item; both empty for any other kind.
+std::pair<QString, QString> settledDocumentForm(const QString& tranFlag);
 
 /// Decimals of an amount in the currency `moneyId` where the firm keeps `homeDecimals` for its own:
 /// those, and at least cents for a foreign currency.

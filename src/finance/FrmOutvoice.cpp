@@ -475,15 +475,10 @@ void TFormInvoiceRegister::openCoveredDocument()
     if (!f || f->fieldName() != QLatin1String("TRAN_BILLID") || CDS_DataSub->isEmpty())
         return;
     const QString number = L("TRAN_BILLID")->asString().trimmed();
-    static const QHash<QString, std::pair<const char*, const char*>> forms{
-        {QStringLiteral("進貨單"), {"TFormPurchase", "31<進貨單據維護>"}},
-        {QStringLiteral("進貨退出單"), {"TFormPurchasebk", "33<進退單據維護>"}},
-        {QStringLiteral("銷貨單"), {"TFormCustSale", "36<銷貨單據維護>"}},
-        {QStringLiteral("銷貨退回單"), {"TFormCustSalebk", "37<銷退單據維護>"}}};
-    const auto it = forms.constFind(L("TRAN_FLAG")->asString());
-    if (number.isEmpty() || it == forms.constEnd())
+    const auto [className, menuItem] = settledDocumentForm(L("TRAN_FLAG")->asString());
+    if (number.isEmpty() || className.isEmpty())
         return;
-    OpenLinkedForm(QString::fromLatin1(it->first), QString::fromUtf8(it->second), QString(), number, 2);
+    OpenLinkedForm(className, menuItem, QString(), number, 2);
 }
 
 // --- invoice number and amounts ---------------------------------------------------------------------------

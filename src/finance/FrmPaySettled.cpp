@@ -197,15 +197,10 @@ void TFormSettlement::openSettledDocument()
     const QString number = L("TRAN_BILLID")->asString().trimmed();
     if (number.isEmpty())
         return;
-    static const QHash<QString, std::pair<const char*, const char*>> forms{
-        {QStringLiteral("進貨單"), {"TFormPurchase", "31<進貨單據維護>"}},
-        {QStringLiteral("進貨退出單"), {"TFormPurchasebk", "33<進退單據維護>"}},
-        {QStringLiteral("銷貨單"), {"TFormCustSale", "36<銷貨單據維護>"}},
-        {QStringLiteral("銷貨退回單"), {"TFormCustSalebk", "37<銷退單據維護>"}}};
-    const auto it = forms.constFind(L("TRAN_FLAG")->asString());
-    if (it == forms.constEnd())
+    const auto [className, menuItem] = settledDocumentForm(L("TRAN_FLAG")->asString());
+    if (className.isEmpty())
         return;
-    OpenLinkedForm(QString::fromLatin1(it->first), QString::fromUtf8(it->second), QString(), number, 2);
+    OpenLinkedForm(className, menuItem, QString(), number, 2);
 }
 
 } // namespace finance

@@ -3,6 +3,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -70,6 +71,26 @@ class AnswerAll : public ui::DialogService {
     std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
     QString fileName(const ui::FileRequest&) override { return {}; }
     int execModal(QDialog&) override { return 0; }
+};
+
+/// Answers every question Yes and every other box OK, and keeps what the clerk was told: for tests
+/// that drive a form through confirmations and look only at the messages left behind.
+class AnswerYes : public ui::DialogService {
+  public:
+    AnswerYes() { ui::setDialogService(this); }
+    ~AnswerYes() override { ui::setDialogService(nullptr); }
+    AnswerYes(const AnswerYes&) = delete;
+    AnswerYes& operator=(const AnswerYes&) = delete;
+    ui::Button message(const ui::MessageRequest& request) override
+    {
+        texts << request.text;
+        return request.buttons & ui::Yes ? ui::Yes : ui::Ok;
+    }
+    std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
+    QString fileName(const ui::FileRequest&) override { return {}; }
+    int execModal(QDialog&) override { return 0; }
+    bool said(const QString& words) const { return texts.join(QLatin1Char('|')).contains(words); }
+    QStringList texts;
 };
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 // Every test ends with the books check, which includes the settled documents.
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
+#include "core/MainWindowLink.h"
 #include "finance/FrmAccountVoucher.h"
 #include "finance/FrmPay.h"
 #include "finance/forms/FinanceForms.h"
@@ -444,6 +445,18 @@ TEST_F(PayForm, AReceiptSettlesItsBillingCustomersDocumentsWithReceivedCheques)
               QStringLiteral("應收票據/R-1/台灣銀行/250/DB/") + number);
     EXPECT_DOUBLE_EQ(surplus("CUSTSALEBK_MASTER", ret), 0);
     EXPECT_DOUBLE_EQ(surplus("CUSTSALE_MASTER", sale) + surplus("CUSTSALE_MASTER", billed), 400);
+    // Ctrl+Enter on a settled row's number opens the sale it names.
+    QStringList opened;
+    core::setMainWindowLink(
+        {[&](const QString&, const QString&, const QString& cls, const QString& title) { opened << cls + title; }, {}});
+    f.documentPages->setCurrentIndex(0);
+    ASSERT_TRUE(f.CDS_DataSub->locate(QStringLiteral("TRAN_BILLID"), sale));
+    f.linesGrid->editField("TRAN_BILLID");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    core::setMainWindowLink({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith(QStringLiteral("TFormCustSale36<銷貨單據維護>"))) << opened[0].toStdString();
+    EXPECT_TRUE(opened[0].contains(sale)) << opened[0].toStdString();
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
     press(Qt::Key_F6);
     EXPECT_DOUBLE_EQ(surplus("CUSTSALE_MASTER", sale), 500);

@@ -11,6 +11,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "support/Clerk.h"
+#include "support/DialogScript.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -29,23 +30,7 @@ namespace {
 using financetest::FinanceForms;
 using testsupport::settle;
 
-/// Answers every question Yes and every other box OK; keeps what the clerk was told.
-class Told : public ui::DialogService {
-  public:
-    Told() { ui::setDialogService(this); }
-    ~Told() override { ui::setDialogService(nullptr); }
-    Told(const Told&) = delete;
-    Told& operator=(const Told&) = delete;
-    ui::Button message(const ui::MessageRequest& request) override
-    {
-        texts << request.text;
-        return request.buttons & ui::Yes ? ui::Yes : ui::Ok;
-    }
-    std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
-    QString fileName(const ui::FileRequest&) override { return {}; }
-    int execModal(QDialog&) override { return 0; }
-    QStringList texts;
-};
+using Told = testsupport::AnswerYes;
 
 /// A box of the header typed into, and what.
 struct Box {

@@ -28,6 +28,7 @@
 #include "stock/FrmOpenWork.h"
 #include "stock/FrmStockRun.h"
 #include "support/Clerk.h"
+#include "support/DialogScript.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -47,25 +48,7 @@ using testsupport::press;
 
 using financetest::FinanceForms;
 
-/// Answers every question Yes (a delete is confirmed, a receipt that settles nothing is kept) and
-/// every other box OK; keeps what the clerk was told.
-class Told : public ui::DialogService {
-  public:
-    Told() { ui::setDialogService(this); }
-    ~Told() override { ui::setDialogService(nullptr); }
-    Told(const Told&) = delete;
-    Told& operator=(const Told&) = delete;
-    ui::Button message(const ui::MessageRequest& request) override
-    {
-        texts << request.text;
-        return request.buttons & ui::Yes ? ui::Yes : ui::Ok;
-    }
-    std::optional<QString> input(const ui::InputRequest&) override { return std::nullopt; }
-    QString fileName(const ui::FileRequest&) override { return {}; }
-    int execModal(QDialog&) override { return 0; }
-    bool said(const QString& words) const { return texts.join(QLatin1Char('|')).contains(words); }
-    QStringList texts;
-};
+using Told = testsupport::AnswerYes;
 
 /// A box typed into and the master field it fills; "%1" in the text is a serial, so that each
 /// new record has a number of its own where the clerk types the number.
