@@ -2,7 +2,6 @@
 
 #include "platform/Errors.h"
 
-#include "core/FrmGetDate.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/LocalMoney.h"

@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/text/DateText.h"
 #include "platform/ui/Defaults.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -53,7 +54,7 @@ void TFormSettlement::buildChequePage()
     cheques[3].readOnly = true;
     cheques[1].withPickList(classes).withPickKeys(
         [this](const QString& shown, const QString& key) { return chequeClassForKey(shown, key); });
-    cheques[5].withMask(widgets::kDateMask).withButton();
+    cheques[5].withMask(platform::kDateMask).withButton();
     if (receipt()) {
         cheques.emplace_back(QStringLiteral("BANK_ID"), QStringLiteral("銀行代號"), 70);
         cheques.back().withButton();

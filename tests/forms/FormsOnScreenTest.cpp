@@ -491,6 +491,17 @@ class RegistryOnScreen : public ::testing::Test {
             return AnswerAll::message(request);
         }
     };
+    /// Maximises an opened form's window and starts a new record by F5, as a clerk does: true when
+    /// the form then takes one.
+    bool startNewRecord(const Opened& o, const core::TFormDataClass& form)
+    {
+        o.sub->showMaximized();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        testsupport::press(Qt::Key_F5);
+        settle();
+        return o.form && form.CDS_DataMaster->state() == data::DataSetState::Insert;
+    }
     std::unique_ptr<testsupport::ProgramSession> session;
     CountedAnswers answers;
     std::unique_ptr<shell::TFormMainErp> window;
@@ -965,12 +976,7 @@ TEST_F(RegistryOnScreen, EveryEditableGridTakesARowByKeys)
             closeOpened(o);
             continue;
         }
-        o.sub->showMaximized();
-        QApplication::setActiveWindow(window.get());
-        settle();
-        testsupport::press(Qt::Key_F5);
-        settle();
-        if (o.form && form->CDS_DataMaster->state() == data::DataSetState::Insert)
+        if (startNewRecord(o, *form))
             for (widgets::DataGrid* grid : form->findChildren<widgets::DataGrid*>()) {
                 if (grid == form->browseGrid || !editable(grid) ||
                     madeByTheProgram.contains(name + QLatin1Char(' ') + grid->objectName()))
@@ -1029,12 +1035,7 @@ TEST_F(RegistryOnScreen, EveryDateBoxAndDateCellTakesDigitsAsADate)
         const Opened o = openAsTheMenuDoes(*session, *window, QLatin1String(c.form));
         auto* form = qobject_cast<core::TFormDataClass*>(o.form.data());
         ASSERT_TRUE(form && o.sub);
-        o.sub->showMaximized();
-        QApplication::setActiveWindow(window.get());
-        settle();
-        testsupport::press(Qt::Key_F5);
-        settle();
-        ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+        ASSERT_TRUE(startNewRecord(o, *form));
         QWidget* control = c.grid ? form->findChild<QWidget*>(QLatin1String(c.grid)) : nullptr;
         if (!c.grid)
             for (widgets::DBEdit* box : form->findChildren<widgets::DBEdit*>())
@@ -1139,12 +1140,7 @@ TEST_F(RegistryOnScreen, DISABLED_EnterReachesEveryShownInputOfANewRecord)
             closeOpened(o);
             continue;
         }
-        o.sub->showMaximized();
-        QApplication::setActiveWindow(window.get());
-        settle();
-        testsupport::press(Qt::Key_F5);
-        settle();
-        if (o.form && form->CDS_DataMaster->state() == data::DataSetState::Insert) {
+        if (startNewRecord(o, *form)) {
             ++forms;
             const QList<QWidget*> inputs = typedInto(form->editPage, form);
             QList<QPointer<QWidget>> missing;
@@ -1206,13 +1202,9 @@ TEST_F(RegistryOnScreen, EveryTypedCodeIsRequiredAtTheSave)
             continue;
         }
         const core::BrowseTable table = form->browseTable();
-        o.sub->showMaximized();
-        QApplication::setActiveWindow(window.get());
-        settle();
-        testsupport::press(Qt::Key_F5);
-        settle();
+        const bool started = startNewRecord(o, *form);
         data::Field* code = o.form ? form->CDS_DataMaster->findField(table.key) : nullptr;
-        if (code && form->CDS_DataMaster->state() == data::DataSetState::Insert) {
+        if (code && started) {
             ++forms;
             const int before = session->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table.table)).toInt();
             for (const QString& typed : {QString(), QStringLiteral("  ")}) {

@@ -3,6 +3,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/db/Error.h"
+#include "platform/text/DateText.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -149,7 +150,7 @@ DBEdit* boundEdit(QWidget* parent, const char* name, data::DataSource* source, c
 DBEdit* boundDateEdit(QWidget* parent, const char* name, data::DataSource* source, const char* field, int width)
 {
     DBEdit* e = boundEdit(parent, name, source, field, width);
-    e->setEditMask(kDateMask);
+    e->setEditMask(platform::kDateMask);
     return e;
 }
 

@@ -68,10 +68,6 @@ class DBEdit : public MaskEdit {
 DBEdit* boundEdit(QWidget* parent, const char* name, data::DataSource* source, const char* field, int width,
                   bool readOnly = false);
 
-/// The edit mask of every date box and date cell: typed digits fill the date's places, so 20261216
-/// is 2026/12/16, and a text that is no date is refused with the date message when it is written.
-inline const QString kDateMask = QStringLiteral("!0000/99/99;1;_");
-
 /// A bound box for a "yyyy/mm/dd" date, as boundEdit with the date mask.
 DBEdit* boundDateEdit(QWidget* parent, const char* name, data::DataSource* source, const char* field, int width);
 
