@@ -187,7 +187,6 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
                                                QStringLiteral("刪除待辦事項"));
         l->addWidget(deleteTodoButton, 0, Qt::AlignLeft);
         l->addWidget(todosGrid);
-        enterMovesToNextCell(todosGrid);
         connect(todosGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { pickTodoDate(); }));
         connect(deleteTodoButton, &QToolButton::clicked, this, ui::guard([this] { deleteTodo(); }));
     }
@@ -287,7 +286,6 @@ TFormCustomer::TFormCustomer(QWidget* owner) : TFormPartyBase(owner, customerDef
              {QStringLiteral("PER_DIS"), QStringLiteral("指定折扣%"), 100},
              {QStringLiteral("REMARK"), QStringLiteral("備註"), 250}});
         l->addWidget(classDiscountsGrid);
-        enterMovesToNextCell(classDiscountsGrid);
         connect(classDiscountsGrid, &widgets::DataGrid::editButtonClick, this,
                 ui::guard([this](int) { pickDiscountClasses(); }));
         connect(SBtnImpPdClass, &QToolButton::clicked, this, ui::guard([this] { SBtnImpPdClassClick(); }));
@@ -395,10 +393,14 @@ void TFormCustomer::collectCompanions(PartyCompanions& rows)
             const data::Field* field = s.fieldByName(QString::fromLatin1(f));
             return field->isNull() ? QVariant() : field->value();
         };
-        rows.classDiscounts.append({s.fieldByName(QStringLiteral("PD_CLASSID"))->asString(),
-                                    s.fieldByName(QStringLiteral("PD_CLASSNAME"))->asString(),
-                                    s.fieldByName(QStringLiteral("REMARK"))->asString(), v("PER_DIS"),
-                                    v("PER_PROFIT")});
+        const PartyClassDiscount row{s.fieldByName(QStringLiteral("PD_CLASSID"))->asString(),
+                                     s.fieldByName(QStringLiteral("PD_CLASSNAME"))->asString(),
+                                     s.fieldByName(QStringLiteral("REMARK"))->asString(), v("PER_DIS"),
+                                     v("PER_PROFIT")};
+        // Enter or Down past the last row opens one; a row left blank is no discount.
+        if (!(row.classId.trimmed().isEmpty() && row.remark.trimmed().isEmpty() && row.perDis.isNull() &&
+              row.perProfit.isNull()))
+            rows.classDiscounts.append(row);
     }
 }
 

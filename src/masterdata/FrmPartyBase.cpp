@@ -29,11 +29,9 @@
 #include <algorithm>
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -203,7 +201,6 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
                              {QStringLiteral("CONT_MOBILE"), QStringLiteral("行動電話"), 120}});
     contLayout->addWidget(DBGrid_Cont);
     DBGrid_Cont->setRowsAddable(true);
-    enterMovesToNextCell(DBGrid_Cont);
     GroupCont->setFixedHeight(0);
     GroupCont->hide();
     basic->addWidget(GroupCont);
@@ -637,8 +634,12 @@ void TFormPartyBase::CDS_DataMasterAfterPost()
     rows.remark = remarkEdit->toPlainText();
     for (int r = 0; r < CDS_Cont->recordCount(); ++r) {
         data::ClientDataSet::RowScope scope(*CDS_Cont, r);
-        rows.contacts.append(
-            {text(*CDS_Cont, "CONT_PEOPLE"), text(*CDS_Cont, "CONT_PHONE"), text(*CDS_Cont, "CONT_MOBILE")});
+        const PartyContact contact{text(*CDS_Cont, "CONT_PEOPLE"), text(*CDS_Cont, "CONT_PHONE"),
+                                   text(*CDS_Cont, "CONT_MOBILE")};
+        // Enter or Down past the last contact opens a row; one left blank is no contact.
+        if (!(contact.people.trimmed().isEmpty() && contact.phone.trimmed().isEmpty() &&
+              contact.mobile.trimmed().isEmpty()))
+            rows.contacts.append(contact);
     }
     rows.audit = {text(m, "CHG_DATETIME"), text(m, "CHG_USER"), text(m, "CHG_HOST"), text(m, "CR_DATETIME"),
                   text(m, "CR_USER"),      text(m, "CR_HOST"),  text(m, "WUID")};
@@ -725,25 +726,6 @@ void TFormPartyBase::SubAccountClick(int index)
 }
 
 // --- finding -----------------------------------------------------------------------------------------
-
-void TFormPartyBase::enterMovesToNextCell(QWidget* grid)
-{
-    m_enterGrids << grid;
-    grid->installEventFilter(this);
-}
-
-bool TFormPartyBase::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && m_enterGrids.contains(watched)) {
-        const auto* e = static_cast<QKeyEvent*>(event);
-        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QCoreApplication::sendEvent(watched, &tab);
-            return true;
-        }
-    }
-    return TFormDataClass::eventFilter(watched, event);
-}
 
 void TFormPartyBase::browseListShown()
 {

@@ -110,9 +110,6 @@ class TFormPartyBase : public core::TFormDataClass {
     /// The code as read when the record was loaded (the key that finds the stored row).
     QString storedCode() const;
 
-    /// Enter in the grid moves to the next cell, as Tab does.
-    void enterMovesToNextCell(QWidget* grid);
-
   protected:
     /// Adds the customer-only rows to what is saved.
     virtual void collectCompanions(PartyCompanions& rows);
@@ -134,14 +131,12 @@ class TFormPartyBase : public core::TFormDataClass {
     virtual void bindFieldRules();
     /// The class, employee and payment-terms codes: each must name a row of its list.
     std::vector<core::CodeLookup> codeLookups() const;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void browseListShown() override;
     void addEditor(QWidget* parent, QGridLayout* grid, int row, int col, const QString& field, const QString& caption,
                    int span = 1);
 
     PartyDef m_def;
     data::Provider* m_companionProvider;
-    QList<QWidget*> m_enterGrids;
     bool m_loadingMemo = false;
     bool m_contShown = false;
     bool m_rowsWaitForSave = false;

@@ -1089,6 +1089,48 @@ TEST_F(RegistryOnScreen, EveryDateBoxAndDateCellTakesDigitsAsADate)
     }
 }
 
+// A date refused in a row being typed, told by a real message box (its own event loop) and
+// closed by Enter, leaves the cell to be typed again: the Enter that ended the cell went on to a
+// second commit of the same editor while the box's loop closed it, and the program fell over.
+TEST_F(RegistryOnScreen, ARefusedDateToldByARealMessageBoxLeavesTheCellToBeTypedAgain)
+{
+    const Opened o = openAsTheMenuDoes(*session, *window, QStringLiteral("TFormCustomer"));
+    auto* form = qobject_cast<core::TFormDataClass*>(o.form.data());
+    ASSERT_TRUE(form && o.sub);
+    ASSERT_TRUE(startNewRecord(o, *form));
+    auto* grid = form->findChild<widgets::DataGrid*>(QStringLiteral("DBGrid3"));
+    ASSERT_NE(grid, nullptr);
+    showPagesOf(grid);
+    settle();
+    grid->setFocus();
+    testsupport::press(Qt::Key_Down);
+    settle();
+    QStringList told;
+    QTimer pressEnter;
+    QObject::connect(&pressEnter, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+    });
+    ui::setDialogService(nullptr);
+    pressEnter.start(100);
+    testsupport::type(QStringLiteral("20261399"));
+    testsupport::press(Qt::Key_Return);
+    QTest::qWait(500);
+    pressEnter.stop();
+    ui::setDialogService(&answers);
+    EXPECT_EQ(told, QStringList{QStringLiteral("2026/13/99 不是正確的日期..!")});
+    data::Field* date = grid->dataModel()->dataSet()->fieldByName(QStringLiteral("DO_DATE"));
+    EXPECT_TRUE(date->isNull()) << date->asString().toStdString();
+    grid->setFocus();
+    testsupport::press(Qt::Key_Escape);
+    settle();
+    testsupport::press(Qt::Key_F9);
+    settle();
+    closeOpened(o);
+}
+
 /// What a clerk types into on a record's page as shown: boxes, lists, check boxes, text areas, each
 /// choice (the parent of its radio buttons) and each grid taking typing, a grid being one stop.
 QList<QWidget*> typedInto(QWidget* page, QWidget* form)
