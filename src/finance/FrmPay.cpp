@@ -804,6 +804,7 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     if (CDS_DataMaster->state() == data::DataSetState::Insert && movesNothing())
         refuse(receipt() ? QStringLiteral("收款單未收任何款項, 也未沖任何帳款, 無法存檔..!")
                          : QStringLiteral("付款單未付任何款項, 也未沖任何帳款, 無法存檔..!"));
+    refuseRowsWithoutAccount();
     // A cheque number the register already holds is refused before a number is drawn; the save
     // checks again, in its transaction, for one registered meanwhile.
     const chequeexport::Document cheques = chequeDocument();
@@ -819,6 +820,32 @@ void TFormSettlement::CDS_DataMasterBeforePost()
         throw platform::SilentAbort();
     numberIfNew();
     stampLines();
+}
+
+void TFormSettlement::refuseRowsWithoutAccount()
+{
+    ClientDataSet& p = *CDS_PayPlus;
+    int without = -1;
+    QString item, name;
+    for (int r = 0; r < p.recordCount() && without < 0; ++r) {
+        ClientDataSet::RowScope row(p, r);
+        if (!p.fieldByName(QStringLiteral("ACCOUNT_ID"))->asString().trimmed().isEmpty())
+            continue;
+        item = p.fieldByName(QStringLiteral("PLUS_ITEMID"))->asString().trimmed();
+        name = p.fieldByName(QStringLiteral("PLUS_ITEMNAME"))->asString().trimmed();
+        if (connection()
+                .scalar(QStringLiteral("SELECT FIRST 1 ACCOUNT_ID FROM PLUS_ITEM WHERE PLUS_ITEMID = ?"), {item})
+                .toString()
+                .trimmed()
+                .isEmpty())
+            without = r;
+    }
+    if (without < 0)
+        return;
+    documentPages->setCurrentWidget(plusGrid->parentWidget());
+    p.setRecNo(without + 1);
+    plusGrid->setFocus();
+    refuse(QStringLiteral("加減項目第%1列◤%2 %3◢未設定科目代號..!").arg(without + 1).arg(item, name));
 }
 
 bool TFormSettlement::movesNothing() const

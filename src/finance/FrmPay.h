@@ -79,6 +79,9 @@ class TFormSettlement : public document::TFormBillBase {
     void CDS_DataMasterBeforePost() override;
     /// Nothing paid, settled, added or deducted: a document that would store only its number.
     bool movesNothing() const;
+    /// An add/deduct row books on its own account, else on its item's: one with neither would stop
+    /// the voucher at that row, so the save is refused naming it.
+    void refuseRowsWithoutAccount();
     void CDS_DataMasterBeforeEdit() override;
     void CDS_DataSubBeforePost() override;
     void CDS_DataSubCalcFields() override;

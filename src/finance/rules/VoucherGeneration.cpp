@@ -289,8 +289,10 @@ std::vector<Row> readRows(db::Connection& c, const SourceKind& kind, const QStri
 {
     std::vector<Row> out;
     if (kind.rowSource == RowSource::PlusRows) {
-        db::Query q(c, QStringLiteral("SELECT A.PLUS_ITEMNAME, A.PLUS_AMT, B.ACCOUNT_ID, B.ITEM_REMARK, A.U_RATE "
-                                      "FROM %1 A LEFT OUTER JOIN PLUS_ITEM B ON A.PLUS_ITEMID = B.PLUS_ITEMID "
+        // The row's own account, which the clerk may have changed from the item's, books it.
+        db::Query q(c, QStringLiteral("SELECT A.PLUS_ITEMNAME, A.PLUS_AMT, "
+                                      "COALESCE(NULLIF(TRIM(A.ACCOUNT_ID), ''), B.ACCOUNT_ID), B.ITEM_REMARK, "
+                                      "A.U_RATE FROM %1 A LEFT OUTER JOIN PLUS_ITEM B ON A.PLUS_ITEMID = B.PLUS_ITEMID "
                                       "WHERE A.MASTERBILLID = ? ORDER BY A.KEYINTIME")
                            .arg(QLatin1String(kind.rowTable)));
         q.bind(0, number);

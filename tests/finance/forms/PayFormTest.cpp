@@ -55,7 +55,10 @@ class PayForm : public FinanceForms {
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C1', '客一')");
         session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C2', '客二')");
         session->exec("INSERT INTO BANK_ITEM (BANK_ID, BANK_NAME) VALUES ('004', '台灣銀行')");
-        session->exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('F1', '匯費', '-')");
+        session->exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M, ACCOUNT_ID) VALUES ('F1', '匯費', '-', "
+                      "'5104')");
+        // An item without an account: a row of it books on the account the clerk types there.
+        session->exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('F9', '手續費', '-')");
     }
     void SetUp() override { ++round; }
 
@@ -241,6 +244,92 @@ TEST_F(PayForm, ATypedDiscountIsStoredAsItShowsAndThePaymentsVoucherBalances)
                   c.paid);
         EXPECT_EQ(value("SELECT SUM(C_AMT) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {voucher}).toDouble(),
                   c.paid);
+        EXPECT_BOOKS(conn());
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
+// A receipt's add/deduct row of an item that has no account books on the account the clerk typed
+// on the row; with no account on the row either, the save is refused naming the row and nothing is
+// stored. A dollar receipt's voucher books the row in NT$ at the rate of the sale it settles.
+TEST_F(PayForm, AnAddDeductRowBooksOnTheAccountTypedOnItAndOneWithNoneIsRefused)
+{
+    const QScopedValueRollback<int> sales(core::iSal_totdot), paid(core::iIn_totdot), ledger(core::iAccount_amtdot);
+    struct Case {
+        const char* name;
+        int decimals;
+        double rate;                  ///< the sale's; 1 for NT$
+        const char *due, *cash, *fee; // the sale's total and what is typed
+        double feeBooked, total;      // NT$ on the row's account and on each side
+    } cases[] = {
+        {"NT$ as a new database ships", 0, 1, "1000", "970", "30", 30, 1000},
+        {"NT$ at 2 decimals", 2, 1, "1000.5", "970.25", "30.25", 30.25, 1000.5},
+        {"US$ at 32", 0, 32, "100", "97.5", "2.5", 80, 3200},
+    };
+    session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
+                  "MATCHING (MONEY_ID)");
+    int party = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core::iSal_totdot = core::iIn_totdot = core::iAccount_amtdot = c.decimals;
+        testsupport::DialogScript script;
+        const QString partyId = QStringLiteral("K%1").arg(++party);
+        session->exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES (?, '科目')"), {partyId});
+        const QString sale = document("CUSTSALE_MASTER", "CUST_CORP", partyId.toLatin1().constData(), "銷貨單", -2,
+                                      QString::fromLatin1(c.due).toDouble(), false);
+        if (c.rate != 1)
+            conn().exec("UPDATE CUSTSALE_MASTER SET MONEY_ID = 'USD', MONEY_RATE = ? WHERE MASTERBILLID = ?",
+                        {c.rate, sale});
+        auto& f = receipt();
+        start(f, partyId.toLatin1().constData());
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+        typeAmount(f, "CASH_AMT", c.cash);
+        f.documentPages->setCurrentWidget(f.plusGrid->parentWidget());
+        f.plusGrid->setFocus();
+        press(Qt::Key_Insert);
+        ASSERT_EQ(f.CDS_PayPlus->state(), data::DataSetState::Insert);
+        typeCell(f.plusGrid, "PLUS_ITEMID", "F9");
+        EXPECT_EQ(f.CDS_PayPlus->fieldByName("PLUS_ITEMNAME")->asString(), QStringLiteral("手續費"));
+        typeCell(f.plusGrid, "V_PLUS_AMT", QLatin1String(c.fee));
+        click(f.settleButton);
+        EXPECT_DOUBLE_EQ(field(f, "TOT_PATCHEDAMT")->asFloat(), QString::fromLatin1(c.due).toDouble());
+
+        const int before = count("SELECT COUNT(*) FROM REC_MASTER");
+        script.expectMessage(QStringLiteral("加減項目第1列◤F9 手續費◢未設定科目代號..!"));
+        press(Qt::Key_F8);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM REC_MASTER"), before);
+        EXPECT_EQ(f.documentPages->currentWidget(), f.plusGrid->parentWidget()) << "the clerk is shown the row";
+
+        clickRow(f.plusGrid, 0);
+        typeCell(f.plusGrid, "ACCOUNT_ID", "5103");
+        EXPECT_EQ(f.CDS_PayPlus->fieldByName("ACCOUNT_NAME")->asString(), QStringLiteral("銷貨成本"));
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString number = field(f, "MASTERBILLID")->asString();
+        EXPECT_EQ(
+            testsupport::rowText(conn(), "SELECT TRIM(ACCOUNT_ID) FROM REC_PLUS WHERE MASTERBILLID = ?", {number}),
+            "5103");
+
+        auto& v = open<finance::TFormAccountVoucher>(66, "&sourcetype=DB&sourceid=" + number + "&action=1");
+        ASSERT_EQ(v.CDS_DataSub->recordCount(), 3);
+        v.linesGrid->setFocus();
+        press(Qt::Key_F8);
+        ASSERT_EQ(v.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString voucher = v.CDS_DataMaster->fieldByName("MASTERBILLID")->asString();
+        EXPECT_EQ(
+            value("SELECT D_AMT FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ? AND ACCOUNT_ID = '5103'", {voucher})
+                .toDouble(),
+            c.feeBooked);
+        for (const char* side : {"D", "C"})
+            EXPECT_EQ(value(QStringLiteral("SELECT SUM(%1_AMT) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?")
+                                .arg(QLatin1String(side)),
+                            {voucher})
+                          .toDouble(),
+                      c.total)
+                << side;
+        testsupport::screenshot(&v, QStringLiteral("receipt_row_account_%1").arg(party));
         EXPECT_BOOKS(conn());
         EXPECT_EQ(script.pending(), 0);
         forms.clear();
