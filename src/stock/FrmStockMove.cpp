@@ -44,6 +44,17 @@ TFormStockMove::TFormStockMove(QWidget* owner) : document::TFormDocument(owner, 
     setTabOrder(toStoreBox, linesGrid);
 }
 
+QList<QWidget*> TFormStockMove::headerEnterOrder()
+{
+    // A line needs both stores: Enter takes them between the date and the lines.
+    QList<QWidget*> order = TFormDocument::headerEnterOrder();
+    order.removeAll(fromStoreBox);
+    order.removeAll(toStoreBox);
+    order.insert(1, toStoreBox);
+    order.insert(1, fromStoreBox);
+    return order;
+}
+
 void TFormStockMove::CDS_DataMasterAfterOpen()
 {
     document::TFormDocument::CDS_DataMasterAfterOpen();

@@ -20,6 +20,9 @@ class TFormStockMove : public document::TFormDocument {
     void SourceStoreValidate(data::Field& field);
     void TargetStoreValidate(data::Field& field);
 
+  protected:
+    QList<QWidget*> headerEnterOrder() override;
+
   private:
     /// The store's name, or a refusal with `refusal`.
     QString storeName(const QString& code, const QString& refusal);

@@ -155,11 +155,12 @@ QStringList squashedParts(QWidget* form)
     return out;
 }
 
-/// What a small firm has on its first day: a store, the currency, customers, suppliers, products.
+/// What a small firm has on its first day: a store and a shop, the currency, customers, suppliers, products.
 void seed(testsupport::ProgramSession& session)
 {
     session.exec(QStringLiteral("DELETE FROM STOCK_ITEM"));
     session.exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', '總倉')"));
+    session.exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B1', '門市')"));
     session.exec(QStringLiteral("DELETE FROM MONEY_ITEM"));
     session.exec(
         QStringLiteral("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('NTD', '新台幣', 1)"));
@@ -484,11 +485,12 @@ class RegistryOnScreen : public ::testing::Test {
     struct CountedAnswers : testsupport::AnswerAll {
         int told = 0;
         QString lastText;
+        bool yes = false; ///< a question is answered Yes rather than by its default
         ui::Button message(const ui::MessageRequest& request) override
         {
             ++told;
             lastText = request.text;
-            return AnswerAll::message(request);
+            return yes && (request.buttons & ui::Yes) ? ui::Yes : AnswerAll::message(request);
         }
     };
     /// Maximises an opened form's window and starts a new record by F5, as a clerk does: true when
@@ -1167,11 +1169,9 @@ widgets::DataGrid* gridHolding(QWidget* focus)
 
 // Every registered form, opened as the menu opens it with a new record started by F5, is typed by
 // keys from its first box: Enter reaches every box, list, check box, choice and grid shown on the
-// record, a grid being one stop that Tab leaves for the next box (the payment's footer after its
-// lines). Off until the forms pass: on 27 forms (the documents, settlements, invoice registers,
-// cheque batches, stock changes and work orders) Enter goes from the header into the lines grid,
-// which keeps Tab for its cells, and no key leaves it for the boxes after it.
-TEST_F(RegistryOnScreen, DISABLED_EnterReachesEveryShownInputOfANewRecord)
+// record, a grid being one stop, which keeps Enter and Tab for its cells and which Ctrl+Down leaves
+// for the next box (the payment's footer after its lines).
+TEST_F(RegistryOnScreen, EnterReachesEveryShownInputOfANewRecord)
 {
     QStringList found;
     int forms = 0;
@@ -1201,10 +1201,21 @@ TEST_F(RegistryOnScreen, DISABLED_EnterReachesEveryShownInputOfANewRecord)
                     walk << at;
                 // A code the record cannot be without is typed as the clerk would, when its refusal names it.
                 const int before = answers.told;
-                testsupport::press(gridHolding(focus) ? Qt::Key_Tab : Qt::Key_Return);
+                if (gridHolding(focus)) {
+                    testsupport::press(Qt::Key_Down, Qt::ControlModifier);
+                    static const QStringList pictures = {QStringLiteral("TFormCustSale"), QStringLiteral("TFormPay"),
+                                                         QStringLiteral("TFormAsmWork")};
+                    if (pictures.contains(name) && walk.count(walk.last()) == 1) {
+                        settle();
+                        saveScreen(*window, name.mid(5).toLower() + QStringLiteral("_past_its_lines"));
+                    }
+                } else {
+                    testsupport::press(Qt::Key_Return);
+                }
                 settle();
                 if (answers.told > before && QApplication::focusWidget() == focus)
-                    for (const auto& [named, code] : {std::pair("客戶", "C001"), {"廠商", "S001"}, {"倉", "A1"}})
+                    for (const auto& [named, code] :
+                         {std::pair("客戶", "C001"), {"廠商", "S001"}, {"撥入倉", "B1"}, {"倉", "A1"}})
                         if (answers.lastText.contains(QString::fromUtf8(named))) {
                             testsupport::type(QString::fromLatin1(code));
                             break;
@@ -1219,6 +1230,20 @@ TEST_F(RegistryOnScreen, DISABLED_EnterReachesEveryShownInputOfANewRecord)
                              .arg(name, unreached.join(QLatin1Char(' ')), walk.join(QStringLiteral(" > ")))
                              .arg(answers.told - told)
                              .arg(answers.told > told ? answers.lastText : QString());
+            // F9 gives the record up and switches its boxes off under the focus; the keys stay the
+            // form's, and F5 starts the next record.
+            answers.yes = true;
+            testsupport::press(Qt::Key_F9);
+            answers.yes = false;
+            settle();
+            if (o.form && form->CDS_DataMaster->state() == data::DataSetState::Browse) {
+                testsupport::press(Qt::Key_F5);
+                settle();
+                if (o.form && form->CDS_DataMaster->state() != data::DataSetState::Insert)
+                    found << name + QStringLiteral(" F5 after F9 started no record");
+            } else if (o.form) {
+                found << name + QStringLiteral(" F9 gave up nothing");
+            }
         }
         if (o.form)
             testsupport::press(Qt::Key_F9);

@@ -964,13 +964,14 @@ void TFormDocument::FormShow()
 
 QList<QWidget*> TFormDocument::headerEnterOrder()
 {
-    // Enter from the header's last box goes on to the lines rather than round to the source boxes
-    // at its top. The date, the source and the party keep their way: the party goes straight to
-    // the lines.
-    const QList<QWidget*> ownWay{DBEditBillDate, DBEditBillId, sourceKindBox, DBEditSourceId, partyBox};
-    QList<QWidget*> order;
+    // After the party the clerk goes straight to the lines, and from them on to the totals below;
+    // from there round to the header's other boxes as they read, the source boxes first, whose last
+    // goes on to the lines again.
+    const QList<QWidget*> fastWay{DBEditBillDate, partyBox, linesGrid};
+    QList<QWidget*> order = fastWay;
+    order << controlsInReadingOrder(PanelTotals->layout());
     for (QWidget* w : controlsInReadingOrder(HeaderLayout))
-        if (!ownWay.contains(w))
+        if (!fastWay.contains(w))
             order << w;
     return order << linesGrid;
 }

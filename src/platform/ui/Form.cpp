@@ -5,6 +5,7 @@
 #include "platform/ui/Dispatcher.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,13 +27,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -326,6 +331,15 @@ QWidget* outermostPage(QWidget* w, QWidget* form)
     return page;
 }
 
+/// Whether `w` is a grid of the form or a cell editor open in one.
+bool inAGrid(const QWidget* w, const QWidget* form)
+{
+    for (; w && w != form; w = w->parentWidget())
+        if (qobject_cast<const QAbstractItemView*>(w))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void Form::setEnterOrder(const QList<QWidget*>& order, OrderKeys keys)
@@ -386,9 +400,19 @@ void addInReadingOrder(QLayoutItem* item, QList<QWidget*>& order)
 void addInReadingOrder(QLayout* layout, QList<QWidget*>& order)
 {
     if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
-        for (int row = 0; row < grid->rowCount(); ++row)
-            for (int column = 0; column < grid->columnCount(); ++column)
-                addInReadingOrder(grid->itemAtPosition(row, column), order);
+        // Every item of a cell, where a form puts a box in the place of one it hid.
+        std::vector<std::tuple<int, int, int>> cells;
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0;
+            int column = 0;
+            int rows = 0;
+            int columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            cells.emplace_back(row, column, i);
+        }
+        std::sort(cells.begin(), cells.end());
+        for (const auto& [row, column, i] : cells)
+            addInReadingOrder(grid->itemAt(i), order);
     } else if (auto* rows = qobject_cast<QFormLayout*>(layout)) {
         for (int row = 0; row < rows->rowCount(); ++row)
             for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
@@ -437,6 +461,137 @@ void showPagesOf(QWidget* w, QWidget* form)
                 pages->setCurrentWidget(c);
 }
 
+/// Where the walk stops: a control, or a choice of radio buttons entered at its checked one.
+struct Stop {
+    QWidget* target = nullptr;
+    QList<QWidget*> parts; ///< the controls that are this stop while one of them has the focus
+
+    bool holds(const QWidget* focus) const
+    {
+        return std::any_of(parts.begin(), parts.end(),
+                           [focus](const QWidget* w) { return w == focus || w->isAncestorOf(focus); });
+    }
+};
+
+/// The stops of one control or of a whole panel, where it stands in its parent.
+struct Piece {
+    QRect place;
+    QList<Stop> stops;
+};
+
+/// Splits pieces where a gap runs between them that nothing crosses: into rows one above the other,
+/// or into columns side by side; one group where there is no such gap.
+std::vector<std::vector<Piece>> splitWhereNothingCrosses(std::vector<Piece> pieces, bool rows)
+{
+    const auto from = [rows](const QRect& r) { return rows ? r.top() : r.left(); };
+    const auto to = [rows](const QRect& r) { return rows ? r.bottom() : r.right(); };
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [&](const Piece& a, const Piece& b) { return from(a.place) < from(b.place); });
+    std::vector<std::vector<Piece>> groups;
+    int end = 0;
+    for (Piece& p : pieces) {
+        if (groups.empty() || from(p.place) > end)
+            groups.emplace_back();
+        end = groups.back().empty() ? to(p.place) : std::max(end, to(p.place));
+        groups.back().push_back(std::move(p));
+    }
+    return groups;
+}
+
+/// Pieces as a page reads: cut into rows where nothing crosses between them, each row cut into
+/// columns the same way, and so on down. Rows of boxes read row by row, left to right; boxes beside
+/// a grid or a group several rows high read before it, and a group reads whole.
+void sortAsRead(std::vector<Piece>& pieces)
+{
+    if (pieces.size() < 2)
+        return;
+    for (const bool rows : {true, false}) {
+        std::vector<std::vector<Piece>> groups = splitWhereNothingCrosses(std::move(pieces), rows);
+        pieces.clear();
+        if (groups.size() == 1) {
+            pieces = std::move(groups.front());
+            continue;
+        }
+        for (std::vector<Piece>& group : groups) {
+            sortAsRead(group);
+            std::move(group.begin(), group.end(), std::back_inserter(pieces));
+        }
+        return;
+    }
+    // Overlapping every way: from the top, then from the left.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.place.top() != b.place.top() ? a.place.top() < b.place.top() : a.place.left() < b.place.left();
+    });
+}
+
+/// The stops within `panel` in the order its page reads, whatever order they were made in: each group,
+/// panel and shown page read whole where it stands. A grid, a list or a box with parts of its own is
+/// one stop, and so are the radio buttons of one parent.
+QList<Stop> stopsAsRead(QWidget* panel, QWidget* form)
+{
+    std::vector<Piece> pieces;
+    Piece choice;
+    Stop radios;
+    for (QObject* child : panel->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow() || w->isHidden())
+            continue;
+        if (auto* radio = qobject_cast<QRadioButton*>(w); radio && radio->autoExclusive()) {
+            if (isShownStop(radio, form)) {
+                choice.place |= radio->geometry();
+                radios.parts << radio;
+                if (!radios.target || radio->isChecked())
+                    radios.target = radio;
+            }
+            continue;
+        }
+        // A scrolled page holds controls rather than being one.
+        if (isShownStop(w, form) && !qobject_cast<QScrollArea*>(w)) {
+            pieces.push_back({w->geometry(), {Stop{w, {w}}}});
+            continue;
+        }
+        if (qobject_cast<QAbstractItemView*>(w))
+            continue;
+        if (QList<Stop> inner = stopsAsRead(w, form); !inner.isEmpty())
+            pieces.push_back({w->geometry(), std::move(inner)});
+    }
+    if (radios.target) {
+        choice.stops << radios;
+        pieces.push_back(std::move(choice));
+    }
+    sortAsRead(pieces);
+    QList<Stop> out;
+    for (Piece& p : pieces)
+        out << p.stops;
+    return out;
+}
+
+/// Moves the focus from `from` to the next (or previous) stop of its page as the page reads, round
+/// from either end, passing the stops `passed` names; false when `from` is no stop of the page or
+/// nothing else takes the focus. The walk goes round the page being typed and never strays into the
+/// side bar or the toolbar, where Enter would end it.
+bool focusInReadingOrder(QWidget* form, QWidget* from, bool next, const std::function<bool(QWidget*)>& passed)
+{
+    QWidget* page = outermostPage(from, form);
+    const QList<Stop> stops = stopsAsRead(page ? page : form, form);
+    const qsizetype size = stops.size();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < size && at < 0; ++i)
+        if (stops[i].holds(from))
+            at = i;
+    if (at < 0)
+        return false;
+    for (qsizetype n = 1; n < size; ++n) {
+        QWidget* target = stops[((at + (next ? n : -n)) % size + size) % size].target;
+        if (passed && passed(target))
+            continue;
+        target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool Form::focusByEnterOrder(QWidget* from, bool next)
@@ -447,18 +602,26 @@ bool Form::focusByEnterOrder(QWidget* from, bool next)
             at = i;
     if (at < 0)
         return false;
-    for (qsizetype i = next ? at + 1 : at - 1; i >= 0 && i < m_enterOrder.size(); i += next ? 1 : -1) {
-        QWidget* control = m_enterOrder[i];
-        if (!control || !control->isEnabled() || control->isHidden())
-            continue;
-        showPagesOf(control, this);
-        if (QWidget* stop = stopIn(control, this)) {
-            stop->window()->setAttribute(Qt::WA_KeyboardFocusChange);
-            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
+    const auto focusAlong = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; next ? i < to : i > to; i += next ? 1 : -1) {
+            QWidget* control = m_enterOrder[i];
+            if (!control || !control->isEnabled() || control->isHidden())
+                continue;
+            showPagesOf(control, this);
+            if (QWidget* stop = stopIn(control, this)) {
+                stop->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+                stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    };
+    if (focusAlong(next ? at + 1 : at - 1, next ? m_enterOrder.size() : -1))
+        return true;
+    // Past its end the order hands on to the page's own reading order, to what it does not hold;
+    // an order holding the whole page goes round.
+    return focusInReadingOrder(this, from, next, [this](QWidget* w) { return inEnterOrder(w); }) ||
+           focusAlong(next ? 0 : m_enterOrder.size() - 1, at);
 }
 
 bool Form::inEnterOrder(const QWidget* w) const
@@ -492,11 +655,11 @@ void Form::tabAlongEnterOrder(bool next)
 void Form::focusNextControl(bool next)
 {
     QWidget* from = focusWidget();
-    if (isVisible() && from && focusByEnterOrder(from, next))
+    if (isVisible() && from && (focusByEnterOrder(from, next) || focusInReadingOrder(this, from, next, {})))
         return;
     if (isVisible() && from) {
-        // The walk goes round the page being typed and never strays into the side bar or the
-        // toolbar, where Enter would end it.
+        // Focus on what is no stop (a tab row, a read-only box clicked into) goes on along the tab
+        // chain, round the page.
         QWidget* page = outermostPage(from, this);
         for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
              w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
@@ -554,6 +717,13 @@ bool Form::previewKey(QKeyEvent* event, QWidget* target)
             focusNextControl(true);
             return true;
         }
+    }
+    // A grid keeps Enter and Tab for its cells: Ctrl+Down leaves it for the control after it as the
+    // page reads, Ctrl+Up for the one before (Ctrl+Tab is the work area's, to the next window).
+    if (m_navigation && (key.key == Qt::Key_Down || key.key == Qt::Key_Up) &&
+        (key.modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier && inAGrid(target, this)) {
+        focusNextControl(key.key == Qt::Key_Down);
+        return true;
     }
     if (m_navigation && key.isEnter() && enterMovesFocus(target)) {
         focusNextControl(true);

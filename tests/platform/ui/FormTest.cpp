@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -263,6 +265,121 @@ TEST(Form, EnterGoesRoundThePageBeingTyped)
     // Outside the pages nothing changes: Tab reaches the side bar as ever.
     ui::sendTab();
     EXPECT_EQ(focused(), sideBar);
+}
+
+/// A page made bottom up and right to left, as a form whose boxes come from its base and its own
+/// code is: a date and a party on the left, a group of two boxes beside them, a choice of three
+/// below (the second chosen), a grid of lines and a footer box.
+struct MadeOutOfOrder {
+    ui::Form form;
+    QLineEdit* footer = nullptr;
+    QTableWidget* lines = nullptr;
+    QLineEdit* right2 = nullptr;
+    QLineEdit* right1 = nullptr;
+    QLineEdit* party = nullptr;
+    QLineEdit* date = nullptr;
+    QRadioButton* chosen = nullptr;
+
+    MadeOutOfOrder()
+    {
+        form.setKind(ui::FormKind::TopLevel);
+        auto* layout = new QGridLayout(&form);
+        const auto edit = [](QWidget* parent, const char* name) {
+            auto* e = new QLineEdit(parent);
+            e->setObjectName(name);
+            e->setProperty("enterMovesFocus", true);
+            return e;
+        };
+        footer = edit(&form, "footer");
+        lines = new QTableWidget(3, 2, &form);
+        lines->setObjectName("lines");
+        lines->setItem(1, 1, new QTableWidgetItem("12"));
+        auto* group = new QGroupBox("group", &form);
+        right2 = edit(group, "right2");
+        right1 = edit(group, "right1");
+        auto* stacked = new QVBoxLayout(group);
+        stacked->addWidget(right1);
+        stacked->addWidget(right2);
+        party = edit(&form, "party");
+        date = edit(&form, "date");
+        auto* choice = new QWidget(&form);
+        choice->setProperty("enterMovesFocus", true);
+        auto* row = new QHBoxLayout(choice);
+        for (const char* name : {"a", "b", "c"}) {
+            auto* radio = new QRadioButton(name, choice);
+            radio->setObjectName(name);
+            row->addWidget(radio);
+        }
+        chosen = choice->findChild<QRadioButton*>("b");
+        chosen->setChecked(true);
+        layout->addWidget(date, 0, 0);
+        layout->addWidget(party, 1, 0);
+        layout->addWidget(group, 0, 1, 2, 1);
+        layout->addWidget(choice, 2, 0, 1, 2);
+        layout->addWidget(lines, 3, 0, 1, 2);
+        layout->addWidget(footer, 4, 0);
+        form.show();
+        QApplication::setActiveWindow(&form);
+    }
+};
+
+QString nameOfFocused()
+{
+    return focused() ? focused()->objectName() : QStringLiteral("nothing");
+}
+
+// Enter walks a page as it reads, row by row from the top and left to right (the boxes beside a group
+// two rows high before it), a group read whole, whatever order its boxes were made in, and round
+// from its end; a choice is one stop, at
+// its chosen button. A grid keeps Enter and Tab for its cells: Ctrl+Down leaves it for the box after
+// it, Ctrl+Up for the one before, also from an open cell editor. Esc walks back.
+TEST(Form, EnterFollowsThePageAsItReadsAndCtrlDownLeavesAGrid)
+{
+    MadeOutOfOrder page;
+    page.date->setFocus();
+    QStringList walked{nameOfFocused()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Return);
+        walked << nameOfFocused();
+    }
+    EXPECT_EQ(walked, QStringList({"date", "party", "right1", "right2", "b", "lines"}));
+    page.lines->setCurrentCell(1, 1);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(page.lines->isAncestorOf(focused()) || focused() == page.lines) << "Enter and Tab stay in the grid";
+    page.lines->editItem(page.lines->item(1, 1));
+    ASSERT_NE(focused(), page.lines) << "a cell editor open";
+    QTest::keyClick(focused(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(focused(), page.footer);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), page.date) << "round the page";
+    EXPECT_TRUE(page.chosen->isChecked()) << "passing through a choice chooses nothing";
+
+    page.lines->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(nameOfFocused(), "b");
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_EQ(focused(), page.right2);
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_EQ(focused(), page.right1);
+}
+
+// An enter order takes the keys along it, and past its end hands on to the page as it reads, to the
+// boxes it does not hold: the party straight to the lines, and from the lines to the footer rather
+// than back into the order.
+TEST(Form, PastItsEndAnEnterOrderGoesOnAsThePageReads)
+{
+    MadeOutOfOrder page;
+    page.form.setEnterOrder({page.date, page.party, page.lines});
+    page.date->setFocus();
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), page.party);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), page.lines);
+    QTest::keyClick(focused(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(focused(), page.footer);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(focused(), page.date) << "a box the order does not hold goes on as the page reads";
 }
 
 // A window whose every control is in its enter order (a report's criteria) is gone through by Tab
