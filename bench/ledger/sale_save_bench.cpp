@@ -1,7 +1,9 @@
 // Saving a 20-line sale (master, lines, ledger rows through the triggers, add/deduct and point
-// rows) 200 times, against inserting the same rows with bare prepared statements, one
-// transaction per sale, on the same database.
+// rows), against inserting the same rows with bare prepared statements, one transaction per sale,
+// on the same database: three rounds of 100 saves a side, the sides taking turns going first, and
+// the median of the rounds' ratios, so that a passing burst of the shared machine decides less.
 #include "LedgerBench.h"
+#include "ScaleData.h"
 
 #include "core/document/DocumentKind.h"
 #include "platform/data/Field.h"
@@ -11,11 +13,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr int kSaves = 200;
+constexpr int kSaves = 100;
+constexpr int kRounds = 3;
+constexpr double kTarget = 2;
 
 QString insertStatement(const QString& table, const QStringList& columns)
 {
@@ -94,9 +99,9 @@ int main(int argc, char** argv)
     document::DocumentSettings settings;
     settings.pointOpen = true;
 
-    // Two sets of new sales per side, interleaved; the bare side gets the rows the save would write.
-    auto saved = ledgerbench::sales(c, kSaves, 1);
-    auto plain = ledgerbench::sales(c, kSaves, 5001);
+    // New sales for each side and round; the bare side gets the rows the save would write.
+    auto saved = ledgerbench::sales(c, kSaves * kRounds, 1);
+    auto plain = ledgerbench::sales(c, kSaves * kRounds, 5001);
     std::vector<BareSale> rows;
     rows.reserve(plain.size());
     for (auto& s : plain)
@@ -141,14 +146,27 @@ int main(int argc, char** argv)
         }
         return t.nsecsElapsed() / 1e6;
     };
-    const int half = kSaves / 2;
-    double saveMs = runSave(0, half);
-    double bareMs = runBare(0, half);
-    bareMs += runBare(half, kSaves);
-    saveMs += runSave(half, kSaves);
-    std::printf("SaveBill: %d sales of %d lines in %.0f ms, %.2f ms per save\n", kSaves, ledgerbench::kLines, saveMs,
-                saveMs / kSaves);
-    std::printf("bare prepared inserts of the same rows: %.0f ms, %.2f ms per sale\n", bareMs, bareMs / kSaves);
-    std::printf("ratio SaveBill / bare inserts: %.2f (target at most 2)\n", saveMs / bareMs);
-    return 0;
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        const int from = round * kSaves, to = from + kSaves;
+        double saveMs = 0, bareMs = 0;
+        if (round % 2) {
+            bareMs = runBare(from, to);
+            saveMs = runSave(from, to);
+        } else {
+            saveMs = runSave(from, to);
+            bareMs = runBare(from, to);
+        }
+        ratios.push_back(saveMs / bareMs);
+        std::printf("round %d (%s): SaveBill %.2f ms a sale of %d lines, bare prepared inserts of the same rows "
+                    "%.2f ms, ratio %.2f\n",
+                    round + 1, qPrintable(benchdata::load()), saveMs / kSaves, ledgerbench::kLines, bareMs / kSaves,
+                    ratios.back());
+        std::fflush(stdout);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double ratio = ratios[ratios.size() / 2];
+    std::printf("%s; ratio SaveBill / bare inserts, median of %d rounds: %.2f (target at most %.0f)\n",
+                qPrintable(benchdata::load()), kRounds, ratio, kTarget);
+    return ratio <= kTarget ? 0 : 1;
 }
