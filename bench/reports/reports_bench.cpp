@@ -380,13 +380,25 @@ int main(int argc, char** argv)
     // again; a copy, as the reports write their work tables.
     QElapsedTimer setup;
     setup.start();
-    QString name = QStringLiteral("reports-");
+    QString letters;
     for (const auto& [on, letter] : {std::pair{vouchers, 'v'}, {receipts, 'r'}, {ledger, 'l'}, {cheques, 'c'}})
         if (on)
-            name += QLatin1Char(letter);
-    if (!name.endsWith(QLatin1Char('-')))
-        name += QLatin1Char('-');
-    name += benchdata::schemaKey();
+            letters += QLatin1Char(letter);
+    QString name = QStringLiteral("reports-") + (letters.isEmpty() ? QString() : letters + QLatin1Char('-')) +
+                   benchdata::schemaKey();
+    // A kept file filled with more than these reports read serves them as well: a fill at this size
+    // takes the better part of an hour, and the reports read only what they ask for.
+    const QStringList keptFiles =
+        QDir(benchdata::cacheDir())
+            .entryList({QStringLiteral("reports-*-") + benchdata::schemaKey() + QStringLiteral(".fdb")}, QDir::Files,
+                       QDir::Name);
+    for (const QString& file : keptFiles) {
+        const QString held = file.section(QLatin1Char('-'), 1, 1);
+        if (std::all_of(letters.begin(), letters.end(), [&held](QChar letter) { return held.contains(letter); })) {
+            name = file.chopped(4);
+            break;
+        }
+    }
     const QString kept = benchdata::kept(name, benchdata::scaleBase(),
                                          [&](db::Connection& c) { fill(c, vouchers, receipts, ledger, cheques); });
     QTemporaryDir dir;
