@@ -12,7 +12,8 @@
 # never read or changed.
 #
 # The tests' server runs as SuperClassic. FBSERVER_MODE=Super and FBSERVER_CACHE_PAGES=N give the
-# office server of the README instead (one shared page cache), for benchmarks of what clerks wait.
+# office server of the README instead (one shared page cache), for benchmarks of what clerks wait;
+# FBSERVER_GC_POLICY (cooperative, background or combined) sets who removes old record versions.
 set -euo pipefail
 
 die() {
@@ -76,6 +77,7 @@ start() {
 
   case "${FBSERVER_MODE:-SuperClassic}" in Super | SuperClassic | Classic) ;; *) die "FBSERVER_MODE: Super, SuperClassic or Classic" ;; esac
   [[ "${FBSERVER_CACHE_PAGES:-1}" =~ ^[1-9][0-9]{0,6}$ ]] || die "FBSERVER_CACHE_PAGES: a number of pages"
+  case "${FBSERVER_GC_POLICY:-combined}" in cooperative | background | combined) ;; *) die "FBSERVER_GC_POLICY: cooperative, background or combined" ;; esac
   write_conf() {
     cat >"$root/firebird.conf" <<EOF
 RemoteServicePort = $1
@@ -85,6 +87,7 @@ SecurityDatabase = $users
 DatabaseAccess = Restrict $databases
 ServerMode = ${FBSERVER_MODE:-SuperClassic}
 ${FBSERVER_CACHE_PAGES:+DefaultDbCachePages = $FBSERVER_CACHE_PAGES}
+${FBSERVER_GC_POLICY:+GCPolicy = $FBSERVER_GC_POLICY}
 AuthServer = Srp
 UserManager = Srp
 WireCrypt = Enabled

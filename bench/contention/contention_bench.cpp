@@ -52,9 +52,16 @@
 // meanwhile: their transactions are open and have written their own ledger rows into the same day's pages, and the
 // receipt meets 120-130 back versions and 17-25 purges against 11-13 and none alone. Those rows are not the cause: with
 // each document's ledger rows written after its products are taken instead of before, the receipt's re-chain under the
-// six took 170 ms and the round's ratio was 4.37 (1.59 without the re-chain), as before. Left to look at: the others'
-// transactions, open from before the products are taken, which may keep the receipt's rows' old versions from being
-// purged.
+// six took 170 ms and the round's ratio was 4.37 (1.59 without the re-chain), as before. Nor are the old versions the
+// others' open transactions keep: with a writing transaction held beside the lone clerk and begun anew every second
+// (TALLYVO_BENCH_HOLD_MS=1000), load 17-22, the lone clerk's warm mean save was 170-221 ms with the re-chain against
+// 168-197 ms without it, as without the held transaction (130-201 ms against 96-170 ms), and the ratio 4.87 (4.87,
+// 5.59, 4.35) against 2.61 (1.91, 3.03, 2.61). Nor who removes them: with the server's old versions removed by its
+// background thread alone (FBSERVER_GC_POLICY=background), load 18-22, ratio 4.42 (4.42, 2.57, 5.57) against 2.15
+// (1.93, 2.15, 2.22), where the default gave 4.74 (6.55, 4.74, 3.92) against 2.55 (2.03, 2.75, 2.55) at load 15-16.
+// What is left is the queue itself: the six take the same products, so each save waits for the saves ahead of it to
+// hold them, and the re-chain and its larger commit lengthen every such hold; at load 15-22 a save waited up to
+// 9.5-11 s, so that some met the lock time-out.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
@@ -79,6 +86,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -341,6 +349,14 @@ double worst(const std::vector<double>& v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
+/// Who removes old record versions on the server (FBSERVER_GC_POLICY, the server's own default
+/// otherwise), printed beside the figure.
+QString gcPolicy()
+{
+    const QString policy = qEnvironmentVariable("FBSERVER_GC_POLICY");
+    return policy.isEmpty() ? QStringLiteral("combined") : policy;
+}
+
 QString load()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
@@ -402,7 +418,28 @@ int main(int argc, char** argv)
             const int run = 2 * (2 * (round - 1) + turn);
             Figures alone;
             std::atomic<int> left{saves};
-            clerk(params, 0, day(run), left, alone, lock);
+            {
+                // TALLYVO_BENCH_HOLD_MS=N: beside the lone clerk a writing transaction stays open, begun
+                // anew every N ms, as a colleague's save waiting for the products keeps one open: what
+                // that alone does to the clerk's saves, without anyone else taking the products.
+                std::atomic<bool> done{false};
+                std::thread holder;
+                if (const int holdMs = qEnvironmentVariableIntValue("TALLYVO_BENCH_HOLD_MS"); holdMs > 0)
+                    holder = std::thread([&params, &done, holdMs] {
+                        db::Connection c(params);
+                        while (!done) {
+                            db::Transaction t(c);
+                            c.scalar(QStringLiteral("SELECT COUNT(*) FROM STOCK_ITEM"));
+                            for (int waited = 0; waited < holdMs && !done; waited += 10)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                            t.commit();
+                        }
+                    });
+                clerk(params, 0, day(run), left, alone, lock);
+                done = true;
+                if (holder.joinable())
+                    holder.join();
+            }
             printPhases("alone", alone);
             const double cold = alone.ms.empty() ? 0 : alone.ms.front();
             std::vector<double> warm(alone.ms.begin() + (alone.ms.empty() ? 0 : 1), alone.ms.end());
@@ -449,8 +486,8 @@ int main(int argc, char** argv)
                     "for the same products\n");
     }
     std::printf("ratio %.2f, without the re-chain %.2f (median of %d rounds of the mean save, %d clerks against one "
-                "alone, load %s; target 3)\n",
-                ratio, without, kRounds, kClients, qPrintable(load()));
+                "alone, load %s, old versions removed %s; target 3)\n",
+                ratio, without, kRounds, kClients, qPrintable(load()), qPrintable(gcPolicy()));
     ok = ok && ratio <= 3;
     return ok ? 0 : 1;
 }
