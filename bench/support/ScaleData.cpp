@@ -130,9 +130,10 @@ QString kept(const QString& name, const QString& from, const std::function<void(
 
 QString schemaKey()
 {
+    // The upgrade's own code and the editions, not the program's version, which every commit moves:
+    // a fill of the better part of an hour is kept for as long as the schema stays what it was.
     core::UpgradeOptions options;
     options.programDir = programDir();
-    options.programVersion = core::GetExeVersion();
     return QString::fromLatin1(
         QCryptographicHash::hash(core::upgradeStamp(options).toUtf8(), QCryptographicHash::Sha1).toHex().left(10));
 }
