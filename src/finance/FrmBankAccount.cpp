@@ -198,6 +198,10 @@ void TFormBankAccount::CDS_DataMasterAfterOpen()
     // An edit is found by its account id and writes the columns it changed: a balance the
     // database moved meanwhile is neither overwritten nor a reason to refuse the save.
     CDS_DataMaster->fieldByName(QStringLiteral("ACNT_ID"))->setKey(true);
+    // An account's slips and cheques are in its currency: one stored without would give them none.
+    data::Field* currency = CDS_DataMaster->fieldByName(QStringLiteral("MONEY_ID"));
+    currency->setRequired(true);
+    currency->setDisplayLabel(QStringLiteral("幣別"));
     // The current balance is the opening balance plus every movement: a typed opening balance moves
     // it at once by its change, and the save adds that change to the stored balance.
     CDS_DataMaster->fieldByName(QStringLiteral("NOW_AMT"))->setAppliesAsDifference(true);

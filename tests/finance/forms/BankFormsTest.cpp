@@ -1,6 +1,7 @@
 // Banks and bank accounts, opened from their menu rows: unique codes, the bank's name, the
 // cheque book's number length, the ledger account names and the balance reset.
 #include "core/Globals.h"
+#include "core/LocalMoney.h"
 #include "finance/FrmBankAccount.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/widgets/DataControls.h"
@@ -89,6 +90,14 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
     EXPECT_EQ(form.balanceEdit->text(), QStringLiteral("1,000"));
     QCoreApplication::processEvents();
     testsupport::screenshot(&form, QStringLiteral("bank_account"));
+    // Its currency is asked for at the save, by the box's name, which takes the focus.
+    script.expectMessage(QStringLiteral("「幣別」必須輸入資料..!"));
+    form.saveButton->click();
+    EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM BANK_ACCOUNT WHERE ACNT_ID = 'B1'"), 0);
+    EXPECT_TRUE(form.currencyBox->hasFocus() || form.currencyBox->isAncestorOf(QApplication::focusWidget()));
+    type(form.currencyBox, core::homeMoneyId());
+    QTest::keyClick(form.currencyBox, Qt::Key_Tab);
     form.saveButton->click();
     EXPECT_EQ(value("SELECT BANK_NAME || '/' || PAGE_LENGTH || '/' || BEFORE_AMT || '/' || NOW_AMT FROM BANK_ACCOUNT "
                     "WHERE ACNT_ID = 'B1'")
@@ -102,7 +111,8 @@ TEST_F(BankForms, AnAccountIsEnteredWithItsBankAndChequeBook)
 
 TEST_F(BankForms, ResetRecomputesTheBalanceAndEditsMoveItOnlyByTheOpeningBalance)
 {
-    session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, BEFORE_AMT, NOW_AMT) VALUES ('R1', '重置', 1000, 0)");
+    session->exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, ACNT_NAME, MONEY_ID, BEFORE_AMT, NOW_AMT) VALUES ('R1', '重置', "
+                  "'NTD', 1000, 0)");
     auto& form = open<finance::TFormBankAccount>(52);
     testsupport::DialogScript script;
     ASSERT_TRUE(form.CDS_DataMaster->locate(QStringLiteral("ACNT_ID"), QStringLiteral("R1")));
