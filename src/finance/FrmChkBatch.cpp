@@ -40,17 +40,29 @@ TFormChkBatch::TFormChkBatch(QWidget* owner, const document::BillKind& kind, con
               inRow(header, {handlerBox, masterBox("DBEditEmployeeName", "EMPLOYEE_NAME", 110, true)}));
     SBtnCopy->setEnabled(false);
     buildVoucherPage(documentPages, true);
-    if (!m_entry.unknown.isEmpty())
-        CDS_DataSub->afterOpen = [this](data::ClientDataSet&) {
-            L("CHK_ID")->onValidate = [this](data::Field& f) { CDS_DataSubCHK_IDValidate(f); };
-            data::upperCaseAsWritten(*L("CHK_ID"));
-            // The totals follow the cheque taken into the line, before the line is posted.
-            L("CHK_ID")->onChange = [this](data::Field&) {
-                if (CDS_DataSub->isEditing() && !m_stamping)
-                    CalcBillTotal();
-            };
+    CDS_DataSub->afterOpen = [this](data::ClientDataSet& lines) {
+        showAmountsAtCurrency(lines, {"AMT"}, core::iIn_totdot, "MONEY_ID");
+        showAmountsAsStored(lines, {"CURR_AMT"}, core::iIn_totdot);
+        if (m_entry.unknown.isEmpty())
+            return;
+        L("CHK_ID")->onValidate = [this](data::Field& f) { CDS_DataSubCHK_IDValidate(f); };
+        data::upperCaseAsWritten(*L("CHK_ID"));
+        // The totals follow the cheque taken into the line, before the line is posted.
+        L("CHK_ID")->onChange = [this](data::Field&) {
+            if (CDS_DataSub->isEditing() && !m_stamping)
+                CalcBillTotal();
         };
+    };
     masterSource->onDataChange = [this](data::DataSource&, data::Field*) { refreshDisplay(); };
+}
+
+void TFormChkBatch::CDS_DataMasterAfterOpen()
+{
+    TFormBillBase::CDS_DataMasterAfterOpen();
+    // The totals, the payout and what it falls short by, in the home currency's figures.
+    showAmountsAsStored(*CDS_DataMaster,
+                        {"TOTAL_AMOUNT", "TOTAL_CURRAMT", "IN_AMT", "IN_CURR_AMT", "DEF_AMT", "DEF_CURR_AMT"},
+                        core::iIn_totdot);
 }
 
 void TFormChkBatch::headerRow(int row, int column, const QString& caption, QWidget* box, int span)

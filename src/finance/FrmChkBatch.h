@@ -43,6 +43,7 @@ class TFormChkBatch : public document::TFormBillBase {
     PickList CDS_BankAccount;
 
     QList<HeaderCheck> headerChecks() const override;
+    void CDS_DataMasterAfterOpen() override;
     void CDS_DataMasterNewRecord() override;
     /// Approval keeps a batch from being deleted, not from being corrected.
     void CDS_DataMasterBeforeEdit() override;

@@ -10,11 +10,13 @@
 #include "finance/FrmChkRcvbk.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
 #include "support/Clerk.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QThread>
 #include <QToolButton>
@@ -532,6 +534,17 @@ TEST_F(ChequeForms, ACollectionBatchTakesChequesInHandAndKeepsThoseThatMovedOn)
     line("G-2");
     EXPECT_DOUBLE_EQ(field(form, "TOTAL_AMOUNT")->asFloat(), 5700);
     QCoreApplication::processEvents();
+    // Its figures show their thousands, in the lines and the totals, as every amount does.
+    const auto cell = [&](int row, const char* name) {
+        for (int c = 0; c < form.linesGrid->dataModel()->columnCount(); ++c)
+            if (const data::Field* f = form.linesGrid->dataModel()->fieldAt(c);
+                f && f->fieldName() == QLatin1String(name))
+                return form.linesGrid->model()->index(row, c).data().toString();
+        return QString();
+    };
+    EXPECT_EQ(cell(0, "AMT") + " " + cell(0, "CURR_AMT"), QStringLiteral("5,000 5,000"));
+    EXPECT_EQ(child<QLineEdit>(form, "PanelTotals1_TOTAL_AMOUNT")->text(), QStringLiteral("5,700"));
+    EXPECT_EQ(child<QLineEdit>(form, "PanelTotals1_TOTAL_CURRAMT")->text(), QStringLiteral("5,700"));
     testsupport::screenshot(&form, QStringLiteral("chk_ragt"));
     form.saveButton->click();
     const QString number = field(form, "MASTERBILLID")->asString();
