@@ -699,7 +699,13 @@ void TFormSettlement::CDS_DataMasterAfterScroll()
     const bool any = CDS_DataMaster->active() && !CDS_DataMaster->isEmpty();
     Ed_Proj_Name->setText(any ? projName(M("PROJ_ID")->asString()) : QString());
     Ed_BankIOID->setText(remittanceNumber());
-    m_foreignRows = settlesForeignRows();
+    // The boxes showed the record's figures as the scroll reached them, before its currency was
+    // known here: they show them again at its decimals.
+    if (const bool foreign = settlesForeignRows(); foreign != m_foreignRows) {
+        m_foreignRows = foreign;
+        masterSource->setEnabled(false);
+        masterSource->setEnabled(true);
+    }
 }
 
 QString TFormSettlement::remittanceNumber()

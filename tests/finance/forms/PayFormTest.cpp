@@ -1482,6 +1482,52 @@ TEST_F(PayForm, ADollarPaymentOrReceiptKeepsItsCentsAndItsChequesAreInItsDollars
     }
 }
 
+// A stored dollar receipt shows every figure of its footer in cents when the clerk comes back to it
+// from one in NT$, as it did while it was typed, and the NT$ one shows its own without.
+TEST_F(PayForm, AStoredDollarReceiptShowsItsFooterInCentsWhenTheClerkComesBackToIt)
+{
+    ASSERT_EQ(core::iSal_totdot, 0);
+    session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
+                  "MATCHING (MONEY_ID)");
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('D1', '美商')");
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('D2', '本地')");
+    const QString usd = document("CUSTSALE_MASTER", "CUST_CORP", "D1", "銷貨單", -3, 1041.05, false);
+    conn().exec("UPDATE CUSTSALE_MASTER SET MONEY_ID = 'USD', MONEY_RATE = 32 WHERE MASTERBILLID = ?", {usd});
+    document("CUSTSALE_MASTER", "CUST_CORP", "D2", "銷貨單", -3, 1200, false);
+    testsupport::DialogScript script;
+    auto& f = receipt();
+    const auto store = [&](const char* party, const char* cash) {
+        start(f, party);
+        typeAmount(f, "CASH_AMT", cash);
+        click(f.settleButton);
+        press(Qt::Key_F8);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        return field(f, "MASTERBILLID")->asString();
+    };
+    const QString dollars = store("D1", "1041.05");
+    const QString local = store("D2", "1200");
+    const auto footer = [&] {
+        QStringList out;
+        for (const char* box : {"PanelDue_TOT_NPAY", "PanelDue_TOT_PATCHEDAMT", "PanelDue_TOTAL_PLUS",
+                                "PanelDue_TOT_PATCH", "PanelDue_OVER_PAY", "PanelPaid_CASH_AMT", "PanelPaid_BANK_IO",
+                                "PanelPaid_PAGE_AMT", "PanelPaid_TAKE_PRE", "PanelPaid_TOT_DISCOUNT"})
+            out << child<QLineEdit>(f, box)->text();
+        return out.join(' ');
+    };
+    // The box holding the focus shows its value to be typed over; the others as they read.
+    f.linesGrid->setFocus();
+    // Found in the list, as the search finds a receipt.
+    ASSERT_TRUE(f.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), dollars));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(footer(), QStringLiteral("1,041.05 1,041.05 0.00 1,041.05 0.00 1,041.05 0.00 0.00 0.00 0.00"));
+    testsupport::screenshot(&f, QStringLiteral("dollar_receipt_again"));
+    ASSERT_TRUE(f.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), local));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(footer(), QStringLiteral("1,200 1,200 0 1,200 0 1,200 0 0 0 0"));
+    EXPECT_BOOKS(conn());
+    EXPECT_EQ(script.pending(), 0);
+}
+
 // The cheque page's and the add/deduct page's 插入細項 leave the clerk typing in the new row; the
 // bank search of a cheque row shows its columns by their names and every bank at once.
 TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
