@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The office set-up against the private test server: the owner owns the new database, the clerks'
+# The office set-up against the private test server, from a fresh checkout whose program the set-up
+# builds: the owner owns the new database, the clerks'
 # file holds the clerks' user and its role (never the owner, SYSDBA or their passwords), the
 # administrator's file the owner, both their owner's only, a second run keeps them. As the clerks'
 # user isql is refused every change of structure or rights, the password hashes and the log-in
@@ -11,8 +12,6 @@ if [ -z "${TALLYVO_TEST_SERVER:-}" ]; then
   echo "no test server (scripts/test.sh starts one)"
   exit 77
 fi
-source_dir="$1"
-export TALLYVO_PROGRAM="$2"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -20,6 +19,19 @@ fail() {
   exit 1
 }
 server="$TALLYVO_TEST_SERVER"
+
+# The steps run as the README gives them, on a fresh checkout of this tree: no program built, none
+# started, so the set-up builds it and the backup finds no configuration the program would write.
+source_dir="$work/checkout"
+mkdir "$source_dir"
+if git -C "$1" rev-parse --git-dir >/dev/null 2>&1; then
+  (cd "$1" && git ls-files -z --cached --others --exclude-standard | tar --null --ignore-failed-read -T - -cf - 2>/dev/null) |
+    tar -xf - -C "$source_dir"
+else
+  tar -C "$1" --exclude=./build --exclude='./build-*' -cf - . | tar -xf - -C "$source_dir"
+fi
+[ ! -e "$source_dir/build" ] || fail "the checkout holds a build"
+unset TALLYVO_PROGRAM TALLYVO_BIN
 
 setup() { # files... (the clerks' file, the administrator's)
   ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" TALLYVO_DB_USER=TALLYVO_OFFICE TALLYVO_CLIENT_USER=TALLYVO_OFFICE_CLERK \
@@ -33,7 +45,11 @@ as() { # file statements: isql as the file's user (and role), its output and err
     isql-fb -q "${role[@]}" "$(value "$1" Database)" 2>&1 || true # a refusal is what some calls look for
 }
 
-setup "$work/dbconfig.txt" >"$work/out" 2>&1 || { cat "$work/out"; fail "the set-up failed"; }
+# Its build reuses the compiler cache of the tree's own builds, whose paths are the same below it.
+CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1 setup "$work/dbconfig.txt" >"$work/out" 2>&1 ||
+  { cat "$work/out"; fail "the set-up failed"; }
+grep -q "== Building Tallyvo" "$work/out" || fail "the set-up did not build the program: $(cat "$work/out")"
+[ -x "$source_dir/build/bin/tallyvo" ] || fail "the set-up built no program"
 grep -q "Administrator SA password of the new database: " "$work/out" || fail "no SA password printed"
 for f in dbconfig.txt dbadmin.txt; do
   [ "$(stat -c %a "$work/$f")" = 600 ] || fail "$f is readable by others"
@@ -77,8 +93,9 @@ SELECT 'stamp:' || COUNT(*) FROM UPGRADE_STAMP;")"
 echo "$out" | grep -q "left:0" || fail "a refused table exists: $out"
 echo "$out" | grep -q "stamp:1" || fail "the stamp went: $out"
 
-# The backup as the owner, with the owner's file, restores.
-TALLYVO_BIN="$(dirname "$TALLYVO_PROGRAM")" "$source_dir/scripts/backup.sh" "$work/office.fbk" "$owner" \
+# The backup as the owner, with the owner's file, restores; the checkout's program never started.
+[ ! -e "$source_dir/build/bin/firebird/firebird.conf" ] || fail "the program started before the backup"
+"$source_dir/scripts/backup.sh" "$work/office.fbk" "$owner" \
   >"$work/backup" 2>&1 || { cat "$work/backup"; fail "the backup as the owner"; }
 ISC_USER=TALLYVO_OFFICE ISC_PASSWORD="$(value "$owner" Password)" \
   gbak -c "$work/office.fbk" "$server:$work/restored.fdb" >"$work/restore" 2>&1 ||
@@ -108,7 +125,7 @@ mistakes=( # what | the command | what it must say
 )
 for mistake in "${mistakes[@]}"; do
   IFS='|' read -r what command said <<<"$mistake"
-  if out="$(TALLYVO_BIN="$(dirname "$TALLYVO_PROGRAM")" bash -c "$command" 2>&1 </dev/null)"; then
+  if out="$(bash -c "$command" 2>&1 </dev/null)"; then
     fail "$what: the run went on: $out"
   fi
   echo "$out" | grep -qF "$said" || fail "$what: not said plainly: $out"
