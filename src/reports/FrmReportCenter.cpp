@@ -9,6 +9,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFrame>
@@ -134,6 +135,15 @@ TFormReportCenter::TFormReportCenter(QWidget* owner) : ui::Form(owner, ui::FormK
     layout->addWidget(statusStrip);
 }
 
+TFormReportCenter::~TFormReportCenter()
+{
+    // A report's criteria window belongs to the center it was opened from: left behind on its own,
+    // it kept the keys from the window the clerk went on in.
+    for (const QPointer<ui::Form>& report : std::as_const(m_openedReports))
+        if (report)
+            report->close();
+}
+
 void TFormReportCenter::onCreate()
 {
     statusLabel->clear();
@@ -206,6 +216,12 @@ void TFormReportCenter::openReport(QTreeWidgetItem* item)
         return;
     const QString number = item->text(kNumberColumn);
     core::OpenForm({}, {}, QStringLiteral("TForm") + number, item->text(1));
+    const QString caption = QStringLiteral("app=") + item->text(1);
+    m_openedReports.removeIf([](const QPointer<ui::Form>& report) { return report.isNull(); });
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* report = qobject_cast<ui::Form*>(w);
+            report && report != this && report->caption() == caption && !m_openedReports.contains(report))
+            m_openedReports.append(report);
 }
 
 void TFormReportCenter::collapseOtherGroups(QTreeWidgetItem* item)

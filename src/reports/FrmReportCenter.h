@@ -2,6 +2,8 @@
 
 #include "platform/ui/Form.h"
 
+#include <QList>
+#include <QPointer>
 #include <QSet>
 
 class QFrame;
@@ -23,6 +25,7 @@ class TFormReportCenter : public ui::Form {
     Q_OBJECT
   public:
     explicit TFormReportCenter(QWidget* owner = nullptr);
+    ~TFormReportCenter() override;
 
     /// Reports of REPORT_MENU that no form of this program shows: never listed.
     static const QSet<int>& reportsWithoutForm();
@@ -53,6 +56,8 @@ class TFormReportCenter : public ui::Form {
 
   private:
     void showPicture(const QString& reportNo);
+
+    QList<QPointer<ui::Form>> m_openedReports; ///< the report windows opened here, closed with it
 };
 
 } // namespace reports

@@ -431,6 +431,10 @@ void TFormMainErp::keepInFront(QMdiSubWindow* child)
     QTimer::singleShot(0, child, [this, child] {
         if (m_openedLast != child)
             return;
+        // Opened while a window of its own had the keyboard (a report's criteria), the child takes
+        // the keys at once: its window comes forward with it.
+        if (!isActiveWindow())
+            activateWindow();
         if (MDIClient->activeSubWindow() != child)
             MDIClient->setActiveSubWindow(child);
         if (QWidget* form = child->widget(); form && !form->isAncestorOf(QApplication::focusWidget()))

@@ -17,6 +17,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
+#include "reports/FrmReportCenter.h"
 #include "shell/FrmMainErp.h"
 #include "support/Clerk.h"
 #include "support/DialogScript.h"
@@ -51,6 +52,8 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -823,6 +826,52 @@ TEST(FormsOnScreenHome, TheReportCenterComesBackFillingTheWorkArea)
         EXPECT_TRUE(fills(frame)) << frame->geometry().width() << "x" << frame->geometry().height();
         frame->close();
         settle();
+    }
+    window->close();
+}
+
+// A report's criteria window opened from the report center goes when the center closes, and the
+// form opened next takes its keys at once: F5 there starts a new record without a click first.
+TEST(FormsOnScreenHome, AReportWindowGoesWithTheReportCenterAndTheNextFormTakesTheKeys)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_report_window"));
+    seed(session);
+    testsupport::DialogScript script;
+    auto window = mainWindow();
+    QApplication::setActiveWindow(window.get());
+    auto* center = qobject_cast<reports::TFormReportCenter*>(openItem(*window, 90));
+    ASSERT_NE(center, nullptr);
+    QTreeWidgetItem* stockBook = nullptr;
+    for (QTreeWidgetItemIterator it(center->reportTree); *it; ++it)
+        if ((*it)->text(2) == QLatin1String("1009010"))
+            stockBook = *it;
+    ASSERT_NE(stockBook, nullptr);
+    stockBook->parent()->setExpanded(true);
+    center->reportTree->scrollToItem(stockBook);
+    settle();
+    const QPoint row = center->reportTree->visualItemRect(stockBook).center();
+    // The view takes a double click on the row pressed first.
+    QTest::mousePress(center->reportTree->viewport(), Qt::LeftButton, {}, row);
+    QTest::mouseDClick(center->reportTree->viewport(), Qt::LeftButton, {}, row);
+    settle();
+    QPointer<ui::Form> report;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<core::TFormReportBase*>(w); form && form->isVisible())
+            report = form;
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(QApplication::activeWindow(), report.data());
+    testsupport::screenshot(window.get(), QStringLiteral("report_over_center"));
+
+    center->parentWidget()->close();
+    settle();
+    EXPECT_TRUE(report.isNull() || !report->isVisible());
+    auto* account = qobject_cast<core::TFormDataClass*>(openItem(*window, 52));
+    ASSERT_NE(account, nullptr);
+    testsupport::press(Qt::Key_F5);
+    EXPECT_EQ(account->CDS_DataMaster->state(), data::DataSetState::Insert);
+    if (account->CDS_DataMaster->state() == data::DataSetState::Insert) {
+        script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+        testsupport::press(Qt::Key_F9);
     }
     window->close();
 }
