@@ -8,6 +8,7 @@
 #include "core/report/FrmReportBase.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
+#include "platform/text/DateText.h"
 #include "platform/ui/Busy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -44,6 +45,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -469,6 +471,25 @@ QStringList outOfReach(const Opened& o, const QRect& workArea)
     return out;
 }
 
+/// Date columns of the form's grids, shown or on a page behind, too narrow to show a date whole.
+QStringList narrowDateColumns(QWidget* form)
+{
+    QStringList out;
+    for (const widgets::DataGrid* grid : form->findChildren<widgets::DataGrid*>()) {
+        // The style keeps a margin free on either side of a cell's text, and the grid line takes one.
+        const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+        const int need = grid->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/16")) + margins;
+        for (int c = 0; c < grid->dataModel()->columnCount(); ++c)
+            if (const data::Field* f = grid->dataModel()->fieldAt(c);
+                f && !grid->isColumnHidden(c) && platform::isDateMask(f->editMask()) && grid->columnWidth(c) < need)
+                out << QStringLiteral("%1 date column %2 %3 < %4")
+                           .arg(nameOf(grid), f->fieldName())
+                           .arg(grid->columnWidth(c))
+                           .arg(need);
+    }
+    return out;
+}
+
 class RegistryOnScreen : public ::testing::Test {
   protected:
     void SetUp() override
@@ -514,7 +535,7 @@ class RegistryOnScreen : public ::testing::Test {
 
 // Every registered form and report, opened as the menu opens it, at its first size and maximised:
 // each input and button shows at its natural size inside its window, and the window inside the
-// screen's work area.
+// screen's work area; each date column of its grids, shown or not, is wide enough for a date.
 TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
 {
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
@@ -526,7 +547,7 @@ TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
         if (!o.form)
             continue;
         ++opened;
-        for (const QString& fault : outOfReach(o, workArea))
+        for (const QString& fault : outOfReach(o, workArea) + narrowDateColumns(o.form))
             found << name + QStringLiteral(" first size: ") + fault;
         static const QStringList pictures = {
             QStringLiteral("TForm1001001"), QStringLiteral("TForm1002001"), QStringLiteral("TForm1002007"),

@@ -3,6 +3,7 @@
 
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/text/DateText.h"
 #include "platform/ui/Components.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
@@ -631,6 +632,9 @@ void DataGrid::applyColumnWidths()
             width = qMax(fontMetrics().horizontalAdvance(m_model->titleAt(c)) + 12,
                          fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 8);
         }
+        // A date shows and is typed whole, whatever width was designed or saved for it.
+        if (const data::Field* f = m_model->fieldAt(c); f && platform::isDateMask(f->editMask()))
+            width = qMax(width, fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00")) + 12);
         setColumnWidth(c, width);
         setColumnHidden(c, c < int(cols.size()) && !cols[size_t(c)].visible);
     }
