@@ -95,18 +95,18 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
     place(r, 0, QStringLiteral("到期日"), inRow(editPanel, {due, dateButton("SpeedButton3", "EXPDATE")}));
     place(r++, 1, QStringLiteral("預兌日"), inRow(editPanel, {planned, dateButton("SpeedButton4", "ADVDATE")}));
     place(r, 0, QStringLiteral("幣別"), inRow(editPanel, {currencyBox, edit("DBEdit11", "MONEY_RATE", 90, true)}));
-    place(r++, 1, QStringLiteral("票面金額"),
-          inRow(editPanel, {edit("DBEdit12", "AMT", 140), new QLabel(QStringLiteral("本幣金額"), editPanel),
-                            edit("DBEdit13", "CURR_AMT", 140, true)}));
-    place(r++, 0, QString(), kindOfNoteGroup);
-    place(r++, 0, QString(), flagRow(true));
+    place(r++, 1, QStringLiteral("票面金額"), edit("DBEdit12", "AMT", 140));
+    // Paired up, so that the whole cheque shows in its window at 1366×768 without scrolling.
+    place(r, 0, QString(), flagRow(true));
+    place(r++, 1, QStringLiteral("本幣金額"), edit("DBEdit13", "CURR_AMT", 140, true));
+    place(r, 0, QString(), kindOfNoteGroup);
+    place(r++, 1, QString(), stateGroup);
     place(r, 0, QStringLiteral("經辦人員"),
           inRow(editPanel, {employeeBox, edit("DBEdit21", "EMPLOYEE_NAME", 140, true)}));
     place(r++, 1, QStringLiteral("部門代號"), edit("DBEdit33", "DEPART_ID", 110));
     place(r, 0, QStringLiteral("對方科目"), inRow(editPanel, {contraAccountBox, Ed_ACID_TAR}));
     place(r++, 1, QStringLiteral("傳票號碼"), inRow(editPanel, {Ed_AccBillID, makeVoucherButton, openVoucherButton}));
     place(r++, 0, QStringLiteral("備註"), remarkMemo());
-    place(r++, 0, QString(), stateGroup);
     place(r, 0, QStringLiteral("托收日期"), edit("DBEdit25", "TRNDATE", 110, true));
     place(r++, 1, QStringLiteral("託收帳號"), edit("DBEdit26", "TRNACNT_ID", 140, true));
     place(r, 0, QStringLiteral("轉付廠商"), edit("DBEdit27", "TRNSUPP_CORP_ID", 140, true));

@@ -454,12 +454,14 @@ QStringList outOfReach(const Opened& o, const QRect& workArea)
         } else if (w->width() < need.width() || w->height() < need.height()) {
             out << sizes(w, need);
         }
-        // Shown whole by every group and panel up to the window (a scrolled page brings it into view).
+        // Shown whole by every group and panel up to the window: a record page that scrolls counts as
+        // its window cutting what lies beyond, which the clerk must scroll to find.
         QRect r = w->rect();
         bool cut = false;
         for (QWidget* c = w; c != form && !cut; c = c->parentWidget()) {
             QWidget* p = c->parentWidget();
-            if (const auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+            if (const auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+                area && area->viewport() == p && !qobject_cast<const widgets::ScrollPage*>(area))
                 break;
             r.translate(c->pos());
             cut = (r & p->rect()) != r;
@@ -533,8 +535,9 @@ class RegistryOnScreen : public ::testing::Test {
     std::unique_ptr<shell::TFormMainErp> window;
 };
 
-// Every registered form and report, opened as the menu opens it, at its first size and maximised:
-// each input and button shows at its natural size inside its window, and the window inside the
+// Every registered form and report, opened as the menu opens it, at its first size (its list, then
+// its record) and maximised: each input and button shows at its natural size inside its window
+// without scrolling, and the window inside the
 // screen's work area; each date column of its grids, shown or not, is wide enough for a date.
 TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
 {
@@ -549,6 +552,14 @@ TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
         ++opened;
         for (const QString& fault : outOfReach(o, workArea) + narrowDateColumns(o.form))
             found << name + QStringLiteral(" first size: ") + fault;
+        // The record as the clerk sees it after the list, at the same size.
+        auto* records = qobject_cast<core::TFormDataClass*>(o.form.data());
+        if (records && records->formPages->currentWidget() != records->editPage) {
+            records->showEditPage();
+            settle();
+            for (const QString& fault : outOfReach(o, workArea))
+                found << name + QStringLiteral(" first size, record: ") + fault;
+        }
         static const QStringList pictures = {
             QStringLiteral("TForm1001001"), QStringLiteral("TForm1002001"), QStringLiteral("TForm1002007"),
             QStringLiteral("TForm1007006"), QStringLiteral("TForm1010005"), QStringLiteral("TForm2001011"),
