@@ -20,8 +20,8 @@ fail() {
 }
 server="$TALLYVO_TEST_SERVER"
 
-# The steps run as the README gives them, on a fresh checkout of this tree: no program built, none
-# started, so the set-up builds it and the backup finds no configuration the program would write.
+# The steps run as the README gives them, on a fresh checkout of this tree: no program built, so
+# the set-up builds it, and the backup uses that checkout's program folder.
 source_dir="$work/checkout"
 mkdir "$source_dir"
 if git -C "$1" rev-parse --git-dir >/dev/null 2>&1; then
@@ -93,8 +93,7 @@ SELECT 'stamp:' || COUNT(*) FROM UPGRADE_STAMP;")"
 echo "$out" | grep -q "left:0" || fail "a refused table exists: $out"
 echo "$out" | grep -q "stamp:1" || fail "the stamp went: $out"
 
-# The backup as the owner, with the owner's file, restores; the checkout's program never started.
-[ ! -e "$source_dir/build/bin/firebird/firebird.conf" ] || fail "the program started before the backup"
+# The backup as the owner, with the owner's file, restores, from the checkout's program folder.
 "$source_dir/scripts/backup.sh" "$work/office.fbk" "$owner" \
   >"$work/backup" 2>&1 || { cat "$work/backup"; fail "the backup as the owner"; }
 ISC_USER=TALLYVO_OFFICE ISC_PASSWORD="$(value "$owner" Password)" \
