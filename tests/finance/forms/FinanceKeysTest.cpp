@@ -185,6 +185,9 @@ TEST_F(FinanceKeys, ABankCodeNoBankHasIsRefusedInItsBox)
     press(Qt::Key_Return);
     EXPECT_EQ(focused(), QStringLiteral("DBEdit5"));
     EXPECT_EQ(bank.findChild<QLineEdit*>(QStringLiteral("DBEdit4"))->text(), QStringLiteral("臺灣銀行"));
+    bank.currencyBox->setFocus();
+    testsupport::type(QStringLiteral("NTD"));
+    press(Qt::Key_Return);
     press(Qt::Key_F8);
     EXPECT_EQ(bank.CDS_DataMaster->state(), data::DataSetState::Browse);
     EXPECT_EQ(
