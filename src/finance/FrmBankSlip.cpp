@@ -441,7 +441,7 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
     noteMemo->setDataSource(masterSource);
     noteMemo->setDataField(QStringLiteral("NOTE"));
     noteMemo->setFixedHeight(60);
-    counterAccountBox = ledgerLookup("wwDBLookupCombo4", "ACID_TAR");
+    contraAccountBox = ledgerLookup("wwDBLookupCombo4", "ACID_TAR");
     Ed_ACID_TAR = shownBox("Ed_ACID_TAR", 180);
     feeAccountBox = ledgerLookup("wwDBLookupCombo5", "ACID_CASH_COST");
     Ed_ACID_CASH_COST = shownBox("Ed_ACID_CASH_COST", 180);
@@ -472,7 +472,7 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
         page->addWidget(source, row++, 0, 1, 4);
     }
     place(row++, 0, QStringLiteral("備註"), noteMemo, 2);
-    page->addWidget(ledgerPanel({{QStringLiteral("對方科目"), inRow(editPanel, {counterAccountBox, Ed_ACID_TAR})},
+    page->addWidget(ledgerPanel({{QStringLiteral("對方科目"), inRow(editPanel, {contraAccountBox, Ed_ACID_TAR})},
                                  {QStringLiteral("費用科目"), inRow(editPanel, {feeAccountBox, Ed_ACID_CASH_COST})}}),
                     row++, 0, 1, 4);
     page->setRowStretch(row, 1);

@@ -115,7 +115,7 @@ class TFormBankSlip : public TFormBankBill {
     widgets::DBEdit* employeeNameBox;
     widgets::DBEdit* feeBox;
     widgets::DBMemo* noteMemo;
-    widgets::LookupCombo* counterAccountBox;
+    widgets::LookupCombo* contraAccountBox;
     QLineEdit* Ed_ACID_TAR;
     widgets::LookupCombo* feeAccountBox;
     QLineEdit* Ed_ACID_CASH_COST;

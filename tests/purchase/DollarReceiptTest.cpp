@@ -35,10 +35,7 @@ void beginByKeys(purchase::TFormPurchase& f)
 /// The clerk types a currency over whatever the currency box holds.
 void typeCurrency(purchase::TFormPurchase& f, const QString& money)
 {
-    f.currencyBox->setFocus();
-    if (auto* line = f.currencyBox->lineEdit())
-        line->selectAll();
-    type(money);
+    testsupport::typeOver(f.currencyBox, money);
 }
 
 } // namespace

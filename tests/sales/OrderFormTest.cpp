@@ -638,7 +638,13 @@ TEST_F(OrderTest, AddDeductPickerAddsARowPerMarkedItem)
         d.BTCMDOK->click();
         return d.result();
     });
-    f.DBGridDataPlusEditButtonClick();
+    // The clerk asks for the picker from the item cell of the empty add/deduct grid: Down starts a
+    // row there, Ctrl+Enter opens the list.
+    f.documentPages->setCurrentWidget(f.TabSheetPlus);
+    f.DBGridDataPlus->setFocus();
+    QTest::keyClick(f.DBGridDataPlus, Qt::Key_Down);
+    ASSERT_EQ(f.DBGridDataPlus->currentIndex().column(), 0);
+    QTest::keyClick(f.DBGridDataPlus, Qt::Key_Return, Qt::ControlModifier);
     QStringList rows;
     data::forEachRow(*f.CDS_DataPlus,
                      [&] { rows << text(f.CDS_DataPlus, "PLUS_ITEMNAME") + text(f.CDS_DataPlus, "P_M"); });

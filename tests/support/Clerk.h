@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTest>
@@ -98,6 +100,29 @@ inline void type(const QString& text)
             QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
         QCoreApplication::processEvents();
+    }
+}
+
+/// Types over what a box holds, as a clerk does: focus it, select its text, type. The keys go to
+/// the box itself, so a window that is not active takes them too.
+inline void typeOver(QWidget* box, const QString& text)
+{
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    auto* line = qobject_cast<QLineEdit*>(box);
+    // A look-up box is typed into through its line, so its list does not drop down.
+    if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit())
+        box = line = combo->lineEdit();
+    if (line) {
+        line->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(box, Qt::Key_Backspace);
+    }
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(box, char(c.unicode()));
+        else // what an input method hands over: a key event carrying the character
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 

@@ -786,7 +786,7 @@ void TFormDocument::bindDocumentHandlers()
     connect(DBGridDataPlus, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
                 if (const Field* f = DBGridDataPlus->dataModel()->fieldAt(column);
                     f && f->fieldName() == QLatin1String("PLUS_ITEMID"))
-                    DBGridDataPlusEditButtonClick();
+                    pickAddDeductItems();
             }));
     linesGrid->onKeyDown = [this](ui::Key& key) { lineGridKey(key); };
     connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int column) {
@@ -1908,7 +1908,7 @@ void TFormDocument::SbtnPlusInsertClick()
     insertLineBefore(*CDS_DataPlus);
 }
 
-void TFormDocument::DBGridDataPlusEditButtonClick()
+void TFormDocument::pickAddDeductItems()
 {
     CDS_DataSubBeforeChange();
     if (!CDS_PlusItem->active())
@@ -1934,9 +1934,12 @@ void TFormDocument::DBGridDataPlusEditButtonClick()
         item->setAsString(current);
         return;
     }
-    // Every marked item becomes a row of its own.
+    // Every marked item becomes a row of its own; the first fills the row the clerk started, if still blank.
+    bool fillCurrent = CDS_DataPlus->state() == data::DataSetState::Insert && item->asString().trimmed().isEmpty();
     for (const QString& id : marked) {
-        CDS_DataPlus->append();
+        if (!fillCurrent)
+            CDS_DataPlus->append();
+        fillCurrent = false;
         item->setAsString(id);
         CDS_DataPlus->post();
     }

@@ -207,7 +207,7 @@ class TFormDocument : public TFormBillBase {
     virtual void SbtnPlusDeleteClick();
     /// The add/deduct item picker: a row for every marked item, or the current row takes the
     /// item the dialog stands on.
-    virtual void DBGridDataPlusEditButtonClick();
+    virtual void pickAddDeductItems();
     /// Every line worked out again under the tax mode chosen.
     virtual void applyTaxMode();
     /// The catalogue picker over the current line ("單品查詢").

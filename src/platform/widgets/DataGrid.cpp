@@ -939,6 +939,12 @@ void DataGrid::keyPressEvent(QKeyEvent* event)
     ui::Key key{event->key(), event->modifiers(), event->text()};
     if (onKeyDown)
         ui::guarded([&] { onKeyDown(key); });
+    // Ctrl+Enter on a cell with a picker opens it, before a form's Enter-as-Tab can take the Enter.
+    if (!key.swallowed && !key.replaced && isEllipsisKey(event) && currentIndex().isValid() &&
+        hasEllipsis(currentIndex().column())) {
+        clickEllipsis(currentIndex().column());
+        return;
+    }
     if (!key.swallowed && !key.replaced && onKeyPress && !event->text().isEmpty())
         ui::guarded([&] { onKeyPress(key); });
     if (key.swallowed)

@@ -12,6 +12,7 @@
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
@@ -95,27 +96,7 @@ class FinanceForms : public ::testing::Test {
              {}});
     }
 
-    /// Types into a box as a user does: focus, select what is there, type.
-    static void type(QWidget* box, const QString& text)
-    {
-        ASSERT_NE(box, nullptr);
-        box->setFocus();
-        auto* line = qobject_cast<QLineEdit*>(box);
-        // A look-up box is typed into through its line, so its list does not drop down.
-        if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit())
-            box = line = combo->lineEdit();
-        if (line) {
-            line->selectAll();
-            if (text.isEmpty())
-                QTest::keyClick(box, Qt::Key_Backspace);
-        }
-        for (const QChar c : text) {
-            if (c.unicode() < 0x80)
-                QTest::keyClick(box, char(c.unicode()));
-            else // what an input method hands over: a key event carrying the character
-                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
+    static void type(QWidget* box, const QString& text) { testsupport::typeOver(box, text); }
     /// Picks an entry of a drop-down list by the arrow keys.
     static void choose(QComboBox* box, const QString& entry)
     {

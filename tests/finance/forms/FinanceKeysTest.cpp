@@ -215,9 +215,7 @@ TEST_F(FinanceKeys, TheLargestSlipAndTransferAmountShowsWhole)
         press(Qt::Key_F5);
         ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
         auto* box = child<QLineEdit>(form, c.box);
-        box->setFocus();
-        box->selectAll();
-        testsupport::type(QStringLiteral("999999999999"));
+        testsupport::typeOver(box, QStringLiteral("999999999999"));
         press(Qt::Key_Tab);
         EXPECT_EQ(box->text(), QStringLiteral("999,999,999,999"));
         EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), box->contentsRect().width() - 8);

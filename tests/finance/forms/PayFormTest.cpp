@@ -1658,8 +1658,6 @@ TEST_F(PayForm, DateBoxesTakeDigitsAsADateAndRefuseWhatIsNone)
         if (refused)
             script.expectMessage(QStringLiteral("2026/13/99 不是正確的日期..!"));
         auto* box = child<QLineEdit>(f, c.box);
-        box->setFocus();
-        box->selectAll();
         type(box, QString::fromLatin1(c.typed));
         press(Qt::Key_Tab);
         EXPECT_EQ(script.pending(), 0);

@@ -443,9 +443,7 @@ TEST_F(Party, TheAccountParentMustBeAStoredPartyOrItself)
         auto* box = f.findChild<QLineEdit*>(QStringLiteral("DBEdit_PARANT_CORP"));
         ASSERT_NE(box, nullptr);
         const auto typeParent = [box](const QString& code) {
-            box->setFocus();
-            box->selectAll();
-            testsupport::type(code);
+            testsupport::typeOver(box, code);
             testsupport::enter();
         };
         if (!*c.stored)
