@@ -3,6 +3,9 @@
 #include "core/Globals.h"
 #include "core/LocalMoney.h"
 #include "core/Rounding.h"
+#include "core/RuleSettings.h"
+#include "core/document/DocumentKind.h"
+#include "core/document/DocumentRules.h"
 #include "finance/rules/BankBalance.h"
 #include "finance/rules/Cheques.h"
 #include "finance/rules/Ledger.h"
@@ -433,6 +436,125 @@ void checkDocumentTotals(db::Connection& c, QStringList& faults)
     }
 }
 
+int paramDecimals(db::Connection& c, const char* id)
+{
+    bool ok = false;
+    const int d = c.scalar(QStringLiteral("SELECT FIRST 1 PARAM_VALUE FROM PARAM_DEFINE WHERE PARAM_ID = ?"),
+                           {QString::fromLatin1(id)})
+                      .toString()
+                      .trimmed()
+                      .toInt(&ok);
+    return ok && d >= 0 && d <= 4 ? d : 0;
+}
+
+/// Every trade document's header totals are what its stored lines and add/deduct rows give under
+/// its tax mode, rounded at its side's totals decimals (cents at least in a foreign currency): tax
+/// added, the net amount is the lines' sum and the tax that at the rate; tax included, the total is
+/// the lines' sum and the net amount that less its tax; exempt or zero-rated, no tax. The amount
+/// due adds the add/deduct rows and takes off the discounts, what was paid with the document and the
+/// subsidy. The decimals and rate are those the program runs with or those the database holds, as a
+/// test may have saved at either. A header without lines is taken as it stands: the list and
+/// settlement tests write headers alone, with totals of lines they never store.
+void checkTradeTotals(db::Connection& c, QStringList& faults)
+{
+    const core::RuleSettings now = core::RuleSettings::current();
+    for (const document::DocumentKind* kind : document::documentKinds()) {
+        const auto hasMaster = [&](const char* column) { return kind->masterColumns.contains(QLatin1String(column)); };
+        const auto hasLine = [&](const char* column) { return kind->lineColumns.contains(QLatin1String(column)); };
+        if (!hasMaster("TOTAL_NETAMT") || !hasMaster("TOTAL_TAXAMT") || !hasMaster("TOTAL_TOTAMT") ||
+            !hasMaster("TOTAL_MONEY") || !kind->masterColumns.contains(kind->taxColumn) || !hasLine("AMT") ||
+            !c.tableExists(kind->masterTable()) || !c.tableExists(kind->detailTable()))
+            continue;
+        const bool sale = kind->settings == document::SettingsSide::Sale;
+        const bool plus = kind->hasPlusRows && hasMaster("TOTAL_PLUS") && c.tableExists(kind->plusTable());
+        const auto column = [&](const char* name) {
+            return hasMaster(name) ? QStringLiteral("COALESCE(H.%1, 0)").arg(QLatin1String(name)) : QStringLiteral("0");
+        };
+        db::Query q(
+            c, QStringLiteral("SELECT H.MASTERBILLID, H.%1, H.MONEY_ID, %2, %3, %4, %5, %6, %7, %8, %9, %10, "
+                              "(SELECT COALESCE(SUM(L.AMT), 0) FROM %11 L WHERE L.MASTERBILLID = H.MASTERBILLID), "
+                              "%12, %13, %14 FROM %15 H WHERE EXISTS (SELECT 1 FROM %11 L WHERE L.MASTERBILLID = "
+                              "H.MASTERBILLID)")
+                   .arg(kind->taxColumn, column("TOTAL_NETAMT"), column("TOTAL_TAXAMT"), column("TOTAL_TOTAMT"),
+                        column("TOTAL_PLUS"), column("TOTAL_DISCOUNT"), column("TOTAL_DISTAX"), column("TOTAL_MONEY"),
+                        column("NOW_PAY"))
+                   .arg(column("TOTAL_GAMT"), kind->detailTable(),
+                        plus ? QStringLiteral("(SELECT COALESCE(SUM(P.PLUS_AMT), 0) FROM %1 P WHERE P.MASTERBILLID = "
+                                              "H.MASTERBILLID)")
+                                   .arg(kind->plusTable())
+                             : QStringLiteral("0"),
+                        hasLine("G_AMT") ? QStringLiteral("(SELECT COALESCE(SUM(L.G_AMT), 0) FROM %1 L WHERE "
+                                                          "L.MASTERBILLID = H.MASTERBILLID)")
+                                               .arg(kind->detailTable())
+                                         : QStringLiteral("0"),
+                        column("TOTAL_SURPLUS"), kind->masterTable()));
+        q.open();
+        while (q.next()) {
+            const document::TaxMode mode = document::taxModeOf(q.asString(1).trimmed());
+            const double net = q.asFloat(3), tax = q.asFloat(4), total = q.asFloat(5), plusTotal = q.asFloat(6),
+                         discount = q.asFloat(7), discountTax = q.asFloat(8), money = q.asFloat(9),
+                         nowPay = q.asFloat(10), subsidy = q.asFloat(11), lines = q.asFloat(12),
+                         plusRows = q.asFloat(13), subsidyRows = q.asFloat(14), due = q.asFloat(15);
+            const bool foreign = core::isForeignMoney(q.asString(2));
+            QStringList wrong;
+            const auto holds = [&](int decimals, double rate) {
+                const int d = foreign ? std::max(decimals, 2) : decimals;
+                const auto R = [d](double x) { return core::RoundNum(x, d); };
+                wrong.clear();
+                const auto expect = [&](const char* name, double stored, double want) {
+                    if (!equalAsStored(stored, want))
+                        wrong << QStringLiteral("%1 %2 where %3")
+                                     .arg(QLatin1String(name))
+                                     .arg(stored, 0, 'g', 15)
+                                     .arg(want, 0, 'g', 15);
+                };
+                switch (mode) {
+                case document::TaxMode::Added:
+                    expect("TOTAL_NETAMT", net, R(lines));
+                    expect("TOTAL_TAXAMT", tax, R(R(lines) * rate));
+                    expect("TOTAL_TOTAMT", total, net + tax);
+                    break;
+                case document::TaxMode::Included:
+                    expect("TOTAL_TOTAMT", total, R(lines));
+                    expect("TOTAL_NETAMT", net, R(R(lines) / (1 + rate)));
+                    expect("TOTAL_TAXAMT", tax, total - net);
+                    break;
+                case document::TaxMode::Exempt:
+                case document::TaxMode::ZeroRated:
+                    expect("TOTAL_NETAMT", net, R(lines));
+                    expect("TOTAL_TAXAMT", tax, 0);
+                    expect("TOTAL_TOTAMT", total, net);
+                    break;
+                }
+                expect("TOTAL_PLUS", plusTotal, plusRows);
+                expect("TOTAL_GAMT", subsidy, R(subsidyRows));
+                expect("TOTAL_MONEY", money, R(total + plusTotal - discount - discountTax));
+                expect("TOTAL_SURPLUS", due, R(money - nowPay - subsidy));
+                return wrong.isEmpty();
+            };
+            const int decimals[] = {sale ? now.saleTotalDecimals : now.purchaseTotalDecimals,
+                                    paramDecimals(c, sale ? "sal_totdot" : "in_totdot")};
+            const double rates[] = {sale ? now.saleTax : now.purchaseTax,
+                                    c.scalar(QStringLiteral("SELECT FIRST 1 PARAM_VALUE FROM PARAM_DEFINE WHERE "
+                                                            "PARAM_ID = ?"),
+                                             {sale ? QStringLiteral("sal_tax") : QStringLiteral("in_tax")})
+                                        .toString()
+                                        .toDouble()};
+            bool any = false;
+            for (int d : decimals)
+                for (double r : rates)
+                    any = any || holds(d, r);
+            if (!any) {
+                holds(decimals[1], rates[1]);
+                faults << QStringLiteral("%1 %2: %3; its lines sum to %4, its add/deduct rows to %5")
+                              .arg(kind->masterTable(), q.asString(0), wrong.join(QStringLiteral(", ")))
+                              .arg(lines, 0, 'g', 15)
+                              .arg(plusRows, 0, 'g', 15);
+            }
+        }
+    }
+}
+
 /// A payment's own cheques are its issued cheques, its endorsed ones the lines of its endorsement
 /// batch, and a receipt's its received ones: every cheque row is held under the document, at its
 /// amount, and nothing is held for a document that does not have the row.
@@ -502,6 +624,7 @@ QStringList booksFaults(db::Connection& connection)
     QStringList faults;
     checkVouchers(connection, faults);
     checkDocumentTotals(connection, faults);
+    checkTradeTotals(connection, faults);
     checkBankBalances(connection, faults);
     checkBankRows(connection, faults);
     checkSettlements(connection, faults);
@@ -510,6 +633,13 @@ QStringList booksFaults(db::Connection& connection)
     checkLedgerChains(connection, faults);
     checkLastCosts(connection, faults);
     faults << finance::cheques::stateFaults(connection);
+    return faults;
+}
+
+QStringList tradeTotalsFaults(db::Connection& connection)
+{
+    QStringList faults;
+    checkTradeTotals(connection, faults);
     return faults;
 }
 

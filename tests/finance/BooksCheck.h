@@ -12,6 +12,8 @@ namespace testsupport {
 /// - every stored voucher balances by its stored amounts, its header totals are its lines' totals,
 ///   and every line's signed amount follows its account's nature; no line is left without its voucher;
 /// - every total a payment's, receipt's or sale's header keeps of its rows is the sum of the rows;
+///   every trade document's net, tax and taxed totals are its lines' sum under its tax mode, and its
+///   amount due that with its add/deduct rows, discounts, cash paid and subsidy;
 /// - every bank account's current balance is the figure the balance reset gives it, and every
 ///   bank slip and transfer moved it by its amount at its rate, in the direction of its type;
 /// - every cheque of the issued and received registers holds its amount at its rate as its local
@@ -31,6 +33,10 @@ namespace testsupport {
 /// amounts rounded to the ledger's amount decimals; bank figures to four decimals, as sums in
 /// another order may differ in the last bits.
 QStringList booksFaults(db::Connection& connection);
+
+/// The part of booksFaults that holds the trade documents' header totals to their rows, for the
+/// tests of the trade forms, whose books hold no vouchers or settlements of their own.
+QStringList tradeTotalsFaults(db::Connection& connection);
 
 } // namespace testsupport
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Globals.h"
+#include "finance/BooksCheck.h"
 #include "platform/widgets/RecordButtons.h"
 #include "purchase/FrmPurchase.h"
 #include "support/TradeFixture.h"
@@ -34,6 +35,14 @@ class PurchaseTest : public testsupport::TradeTest {
         core::iPrice_dot = 2;
         core::iIn_inquiry_price = 0;
         core::sCostFormat = QStringLiteral("#,##0.00");
+    }
+
+    /// Every document the test stored has the totals its lines and add/deduct rows give.
+    void TearDown() override
+    {
+        const QStringList faults = testsupport::tradeTotalsFaults(conn());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        TradeTest::TearDown();
     }
 
     void product(const QString& id, const QString& barcode, const QString& name, double salePrice, double cost)

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/MorvaneDataMod.h"
+#include "finance/BooksCheck.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/RecordButtons.h"
@@ -37,6 +38,14 @@ class SaleTest : public testsupport::TradeTest {
         core::iSal_totdot = 0;
         core::iPrice_dot = 0;
         core::sPriceFormat = QStringLiteral("#,##0.##");
+    }
+
+    /// Every document the test stored has the totals its lines and add/deduct rows give.
+    void TearDown() override
+    {
+        const QStringList faults = testsupport::tradeTotalsFaults(conn());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+        TradeTest::TearDown();
     }
 
     void product(const QString& id, const QString& barcode, const QString& name, double price, double cost)

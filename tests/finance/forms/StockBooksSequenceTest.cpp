@@ -7,6 +7,7 @@
 // length.
 #include "StoredSettlement.h"
 #include "core/document/DocumentKind.h"
+#include "core/document/DocumentRules.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/StockLedger.h"
 #include "finance/BooksCheck.h"
@@ -35,7 +36,10 @@ struct Reached {
 
 class StockBooks {
   public:
-    StockBooks(db::Connection& c, unsigned seed, const QString& numbers) : m_conn(c), m_rng(seed), m_numbers(numbers) {}
+    StockBooks(db::Connection& c, unsigned seed, const QString& numbers, int decimals)
+        : m_conn(c), m_rng(seed), m_numbers(numbers), m_decimals(decimals)
+    {
+    }
 
     /// One step: a document saved (new or again) or deleted, maybe failing at a statement.
     void step()
@@ -134,6 +138,27 @@ class StockBooks {
                     field->setAsFloat(v);
             lines.post();
         }
+        // The totals as the form works them out from the lines, tax added, nothing of it paid.
+        document::TotalsInput in;
+        for (int i = 0; i < lines.recordCount(); ++i) {
+            ClientDataSet::RowScope row(lines, i);
+            in.sumAmt += lines.fieldByName("AMT")->asFloat();
+        }
+        document::DocumentSettings settings;
+        settings.totalDecimals = dollars ? std::max(m_decimals, 2) : m_decimals;
+        const document::Totals t = document::calcTotals(in, document::TaxMode::Added, settings, kind.returnsValue);
+        master.edit();
+        for (const auto& [f, v] :
+             {std::pair{"TOTAL_NETAMT", t.net}, std::pair{"TOTAL_TAXAMT", t.tax}, std::pair{"TOTAL_TOTAMT", t.total},
+              std::pair{"TOTAL_MONEY", t.money}, std::pair{"TOTAL_SURPLUS", t.totalSurplus},
+              std::pair{"SURPLUS", t.surplus}, std::pair{"TOTAL_PLUS", 0.0}, std::pair{"TOTAL_DISCOUNT", 0.0},
+              std::pair{"TOTAL_DISTAX", 0.0}, std::pair{"NOW_PAY", 0.0}, std::pair{"PAYED_AMT", 0.0},
+              std::pair{"TOTAL_GAMT", 0.0}})
+            if (data::Field* field = master.findField(QLatin1String(f)))
+                field->setAsFloat(v);
+        if (data::Field* tax = master.findField(QStringLiteral("TAX_FLAG")))
+            tax->setAsString(QStringLiteral("0"));
+        master.post();
         document::DocumentRows rows{kind, master, lines, nullptr, QStringLiteral("N")};
         rows.isNew = !stored(kind, number);
         document::SaveBill(m_conn, rows, {});
@@ -161,6 +186,7 @@ class StockBooks {
     db::Connection& m_conn;
     std::mt19937 m_rng;
     QString m_numbers;
+    int m_decimals;
     Reached m_reached;
     QString m_latest; ///< the latest date saved
 };
@@ -214,7 +240,7 @@ TEST(StockBooksSequence, EverySaveResaveAndDeleteKeepsOneLedgerChain)
         db::Connection c(
             testsupport::embeddedParams(stockDatabase(QStringLiteral("stockbooks%1").arg(decimals), decimals)));
         ASSERT_TRUE(testsupport::booksFaults(c).isEmpty());
-        StockBooks books(c, seed() + unsigned(decimals), QStringLiteral("0"));
+        StockBooks books(c, seed() + unsigned(decimals), QStringLiteral("0"), decimals);
         for (int step = 1; step <= steps(); ++step) {
             books.step();
             const QStringList faults = testsupport::booksFaults(c);
@@ -241,7 +267,8 @@ TEST(StockBooksSequence, TwoClientsAtOnceOnTheServerLeaveOneLedgerChain)
         auto client = [&](int n) {
             try {
                 db::Connection c(params);
-                StockBooks books(c, seed() + 7 * unsigned(n + 1) + unsigned(decimals), QString::number(n + 1));
+                StockBooks books(c, seed() + 7 * unsigned(n + 1) + unsigned(decimals), QString::number(n + 1),
+                                 decimals);
                 for (int step = 1; step <= steps() / 3; ++step)
                     books.step();
                 reached[n] = books.reached();
