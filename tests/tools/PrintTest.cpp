@@ -84,6 +84,10 @@ TEST_F(Print, EveryDocumentKindPrintsItsNumberLinesAndTotal)
         for (const tools::Labelled& set : layout.lineTables)
             for (const char* name : {"扳手", "電鑽"})
                 EXPECT_TRUE(page.contains(QString::fromUtf8(name) + set.caption)) << page.toStdString();
+        // The header's total is made up for the page, not the sum of its lines: it leaves no document behind.
+        for (const tools::Labelled& set : layout.lineTables)
+            conn().exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(set.field), {number});
+        conn().exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(layout.table), {number});
     }
     EXPECT_EQ(kinds, 21);
 }
