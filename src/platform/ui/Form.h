@@ -103,7 +103,8 @@ class Form : public QDialog {
     /// The order Enter and Esc take through these controls, ahead of the tab chain: a form whose
     /// controls are made out of screen order, or whose typing goes on in another page, names it.
     /// A control on a page not shown brings its page forward; a group of controls (a radio group)
-    /// is entered at its checked or first one. From the last, the tab chain goes on.
+    /// is entered at its checked or first one. From the last, the walk goes on as the page reads, to
+    /// the controls the order does not hold, and round.
     /// EnterAndTab is for a window whose every control is in the order (a report's criteria): Tab and
     /// Shift+Tab go along it too, round from either end, and Enter moves on from each of its controls
     /// but a button, which Enter presses.
