@@ -287,34 +287,9 @@ QString TFormBill::voucherNumber(const QString& number)
 
 void TFormBill::deleteDocument(const QString& number, const QString& voucher)
 {
-    db::Connection& c = connection();
-    QStringList tables = m_kind.lineTables();
-    if (m_trade && m_trade->hasPlusRows)
-        tables << m_trade->plusTable();
-    if (m_trade && m_trade->hasPoints)
-        tables << m_trade->pointTable();
-    db::Transaction transaction(c);
-    // The document's own row first, as a save takes it before the products: a save and a delete of
-    // the same document queue there instead of each holding a row the other waits for.
-    c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(m_kind.masterTable()), {number});
-    if (m_trade)
-        lockStoredRows(c, *m_trade, number, [&](MovedRows& moved) { companionRows(number, moved); });
-    for (const QString& table : tables)
-        c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
-    if (m_trade && (m_trade->ledger != LedgerRows::None || m_trade->clearsLedgerRows)) {
-        // The rows that followed the document's go on from the rows before them.
-        StockLedger ledger(c);
-        ledger.removeDocument(number, M("FLAG_ID")->asString());
-        ledger.chain();
-    }
-    deleteCompanions(number);
-    if (m_trade)
-        removeKitOrders(c, *m_trade, number);
-    if (!voucher.isEmpty()) {
-        c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
-        c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
-    }
-    transaction.commit();
+    const data::Field* flag = CDS_DataMaster->findField(QStringLiteral("FLAG_ID"));
+    DeleteBill(connection(), m_kind, m_trade, number, flag ? flag->asString() : QString(), voucher,
+               {[&](MovedRows& moved) { companionRows(number, moved); }, [&] { deleteCompanions(number); }});
 }
 
 void TFormBill::storeDocument(const std::function<void()>& save, std::initializer_list<data::ClientDataSet*> sets,

@@ -514,6 +514,36 @@ void removeKitOrders(db::Connection& connection, const DocumentKind& kind, const
         deleteOrdersMadeFrom(connection, *kind.kitOrders, kind.kindCode, number);
 }
 
+void DeleteBill(db::Connection& c, const BillKind& kind, const DocumentKind* trade, const QString& number,
+                const QString& flagId, const QString& voucher, const DeleteCompanions& companions)
+{
+    QStringList tables = kind.lineTables();
+    if (trade && trade->hasPlusRows)
+        tables << trade->plusTable();
+    if (trade && trade->hasPoints)
+        tables << trade->pointTable();
+    db::Transaction transaction(c);
+    c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number});
+    if (trade)
+        lockStoredRows(c, *trade, number, companions.rows);
+    for (const QString& table : tables)
+        c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(table), {number});
+    if (trade && (trade->ledger != LedgerRows::None || trade->clearsLedgerRows)) {
+        StockLedger ledger(c);
+        ledger.removeDocument(number, flagId);
+        ledger.chain();
+    }
+    if (companions.remove)
+        companions.remove();
+    if (trade)
+        removeKitOrders(c, *trade, number);
+    if (!voucher.isEmpty()) {
+        c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_MASTER WHERE MASTERBILLID = ?"), {voucher});
+        c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
+    }
+    transaction.commit();
+}
+
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)
 {
     const QString refusal = valuesRefusal(connection, rows);

@@ -80,6 +80,22 @@ void SaveBill(db::Connection& connection, const BillKind& kind, const data::Clie
               const QList<data::ClientDataSet*>& lineSets, const QString& shownApproval,
               const std::function<void(db::Connection&)>& within = {});
 
+/// What a form keeps beside its document that goes with its delete: the product and store rows
+/// those companions move, taken with the document's own, and their removal.
+struct DeleteCompanions {
+    std::function<void(MovedRows&)> rows = {};
+    std::function<void()> remove = {};
+};
+
+/// Deletes a stored document as its form does, in one transaction: its master row first (a save and
+/// a delete of the same document queue there), the product and store rows it moves taken, its lines,
+/// add/deduct and point rows, its ledger rows (the rows that followed them go on from the rows before
+/// them), the companions, the work orders made from it, and the voucher `voucher` names, if any.
+/// `trade` is the kind's trade side, null for a bill that trades nothing; `flagId` the stored
+/// FLAG_ID of its ledger rows.
+void DeleteBill(db::Connection& connection, const BillKind& kind, const DocumentKind* trade, const QString& number,
+                const QString& flagId, const QString& voucher, const DeleteCompanions& companions = {});
+
 /// Why the document's values cannot be stored, naming the line; empty when they can: a number that is not
 /// finite or beyond what the business holds, a date outside 1900 to 2999, or, on a kind that moves stock, a
 /// store that does not exist.
