@@ -47,7 +47,7 @@ for step in "${steps[@]}"; do
     run-clang-tidy -quiet -p build/tidy -j "$jobs" -header-filter="$(pwd)/(src|tests|bench)/" \
       ${TIDY_CHECKS:+-checks="$TIDY_CHECKS"} \
       "$files" >build/clang-tidy.log 2>&1 || {
-      grep -E "(warning|error):" build/clang-tidy.log | sort -u | head -100
+      grep -E "(warning|error):" build/clang-tidy.log | sort -u | sed -n 1,100p
       echo "clang-tidy found faults (build/clang-tidy.log)" >&2
       exit 1
     }

@@ -47,7 +47,7 @@ for file in "$config" "$admin_config"; do
   fi
 done
 
-random_password() { head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20; }
+random_password() { head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | cut -c1-20; }
 sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
 
 if [ -z "${ISC_PASSWORD:-}" ]; then

@@ -44,7 +44,7 @@ is_ours() {
   local pid="$1"
   [ -r "/proc/$pid/environ" ] || return 1
   [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$server_bin" ] || return 1
-  tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "FIREBIRD=$root"
+  grep -qzxF "FIREBIRD=$root" "/proc/$pid/environ" 2>/dev/null
 }
 
 alive() {
@@ -72,7 +72,7 @@ start() {
     [ -e "$system/$e" ] && ln -s "$system/$e" "$root/$e"
   done
   : >"$root/databases.conf"
-  password="$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24)"
+  password="$(head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | cut -c1-24)"
   (umask 077 && printf '%s\n' "$password" >"$dir/password")
 
   case "${FBSERVER_MODE:-SuperClassic}" in Super | SuperClassic | Classic) ;; *) die "FBSERVER_MODE: Super, SuperClassic or Classic" ;; esac

@@ -19,7 +19,8 @@ done
 
 database=""
 if [ -f "$bin/dbconfig.txt" ]; then
-  database="$(sed -n 's/^[[:space:]]*[Dd][Aa][Tt][Aa][Bb][Aa][Ss][Ee][[:space:]]*=[[:space:]]*//p' "$bin/dbconfig.txt" | tr -d '\r' | head -1)"
+  database="$(sed -n 's/^[[:space:]]*[Dd][Aa][Tt][Aa][Bb][Aa][Ss][Ee][[:space:]]*=[[:space:]]*//p' "$bin/dbconfig.txt" | tr -d '\r')"
+  database="${database%%$'\n'*}"
 fi
 # "host:path" (not a one-letter drive) or "inet://" names a server: nothing is created here.
 if [[ "$database" =~ ^inet[46]?:// || "$database" =~ ^[^/:]{2,}(/[0-9]+)?: ]]; then
@@ -32,7 +33,7 @@ else
     if [ -n "${TALLYVO_ADMIN_PASSWORD:-}" ]; then
       password="$TALLYVO_ADMIN_PASSWORD"
     else
-      password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)"
+      password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | cut -c1-16)"
       (umask 077 && printf '%s\n' "$password" >"$pwfile")
       echo "Administrator SA password: $password (kept in $pwfile, readable only by you)"
     fi

@@ -63,15 +63,15 @@ grep -qx "User_Name=TALLYVO_OFFICE" "$owner" || fail "the administrator's file i
 grep -qF "$(value "$owner" Password)" "$clerks" && fail "the owner's password reached the clerks' file"
 
 out="$(as "$owner" 'SELECT TRIM(MON$OWNER) FROM MON$DATABASE;')"
-echo "$out" | grep -qx "TALLYVO_OFFICE *" || fail "the database is not owned by TALLYVO_OFFICE: $out"
+grep -qx "TALLYVO_OFFICE *" <<<"$out" || fail "the database is not owned by TALLYVO_OFFICE: $out"
 
 # The clerks' user works with the program's tables, and with nothing else.
 out="$(as "$clerks" "SELECT 'rows:' || COUNT(*) FROM EMPLOYEE;
 INSERT INTO LOGIN_STORY (CR_DATETIME, CR_USER, SYS_NO) VALUES ('2024/01/01 00:00:00', 'X', 0);
 UPDATE BANK_ACCOUNT SET NOW_AMT = NOW_AMT WHERE 1 = 0;
 COMMIT;")"
-echo "$out" | grep -q "rows:1" || fail "the clerks' user cannot read the program's tables: $out"
-echo "$out" | grep -qi "no permission\|error" && fail "the clerks' user was refused plain work: $out"
+grep -q "rows:1" <<<"$out" || fail "the clerks' user cannot read the program's tables: $out"
+grep -qi "no permission\|error" <<<"$out" && fail "the clerks' user was refused plain work: $out"
 refused=(
   "CREATE TABLE X_NEW (A INTEGER)"
   "ALTER TABLE EMPLOYEE ADD X_NEW INTEGER"
@@ -85,13 +85,13 @@ refused=(
 )
 for sql in "${refused[@]}"; do
   out="$(as "$clerks" "SET BAIL ON; $sql; COMMIT;")"
-  echo "$out" | grep -qi "no permission\|unsuccessful metadata update\|not have\|Statement failed" ||
+  grep -qi "no permission\|unsuccessful metadata update\|not have\|Statement failed" <<<"$out" ||
     fail "the clerks' user was not refused: $sql: $out"
 done
 out="$(as "$owner" "SELECT 'left:' || COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME IN ('X_NEW', 'TMP_9999999');
 SELECT 'stamp:' || COUNT(*) FROM UPGRADE_STAMP;")"
-echo "$out" | grep -q "left:0" || fail "a refused table exists: $out"
-echo "$out" | grep -q "stamp:1" || fail "the stamp went: $out"
+grep -q "left:0" <<<"$out" || fail "a refused table exists: $out"
+grep -q "stamp:1" <<<"$out" || fail "the stamp went: $out"
 
 # The backup as the owner, with the owner's file, restores, from the checkout's program folder.
 "$source_dir/scripts/backup.sh" "$work/office.fbk" "$owner" \
@@ -101,7 +101,7 @@ ISC_USER=TALLYVO_OFFICE ISC_PASSWORD="$(value "$owner" Password)" \
   { cat "$work/restore"; fail "the backup does not restore"; }
 out="$(printf "SELECT 'rows:' || COUNT(*) FROM EMPLOYEE;\n" | ISC_USER=TALLYVO_OFFICE \
   ISC_PASSWORD="$(value "$owner" Password)" isql-fb -q "$server:$work/restored.fdb" 2>&1)"
-echo "$out" | grep -q "rows:1" || fail "the restored database: $out"
+grep -q "rows:1" <<<"$out" || fail "the restored database: $out"
 
 # The mistakes a person makes with the set-up and the backup end with a plain sentence of what to do,
 # never the tool's text; nothing on the server or in the files changes.
@@ -127,16 +127,16 @@ for mistake in "${mistakes[@]}"; do
   if out="$(bash -c "$command" 2>&1 </dev/null)"; then
     fail "$what: the run went on: $out"
   fi
-  echo "$out" | grep -qF "$said" || fail "$what: not said plainly: $out"
-  echo "$out" | grep -qi "gbak:\|Statement failed\|I/O error\|SQLSTATE" && fail "$what: the tool's text: $out"
+  grep -qF "$said" <<<"$out" || fail "$what: not said plainly: $out"
+  grep -qi "gbak:\|Statement failed\|I/O error\|SQLSTATE" <<<"$out" && fail "$what: the tool's text: $out"
   [ ! -e "$work/m" ] || fail "$what: files were written"
 done
 [ "$(cat "$work/kept.fbk")" = "older backup" ] || fail "a failed backup took the older file"
 [ -z "$(ls "$work"/*.part 2>/dev/null)" ] || fail "a failed backup left its part"
 out="$(as "$clerks" "SELECT 'still:' || COUNT(*) FROM EMPLOYEE;")"
-echo "$out" | grep -q "still:1" || fail "a mistaken set-up changed the clerks' password: $out"
+grep -q "still:1" <<<"$out" || fail "a mistaken set-up changed the clerks' password: $out"
 out="$(as "$owner" "SELECT 'still:' || COUNT(*) FROM EMPLOYEE;")"
-echo "$out" | grep -q "still:1" || fail "a mistaken set-up changed the owner's password: $out"
+grep -q "still:1" <<<"$out" || fail "a mistaken set-up changed the owner's password: $out"
 
 # Passwords and rights: the clerks' user reads no hash and changes no right, no role and no log-in
 # row by itself; a log-in on its connection (LOGIN_CHECK, as the program's log-in calls it) lets the
@@ -147,8 +147,8 @@ INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ORG_ID, PASS_WD) VALUES ('ADM1
 COMMIT;" >/dev/null
 out="$(as "$clerks" "SELECT 'in-employee:' || COUNT(*) FROM EMPLOYEE WHERE PASS_WD IS NOT NULL;
 SELECT 'settings:' || SETTINGS FROM LOGIN_SETTINGS('SA');")"
-echo "$out" | grep -q "in-employee:0" || fail "a hash is still in EMPLOYEE: $out"
-echo "$out" | grep -Eq 'settings:\$argon2id\$v=19\$m=[0-9]+,t=[0-9]+,p=1\$[A-Za-z0-9+/]+\$ *$' ||
+grep -q "in-employee:0" <<<"$out" || fail "a hash is still in EMPLOYEE: $out"
+grep -Eq 'settings:\$argon2id\$v=19\$m=[0-9]+,t=[0-9]+,p=1\$[A-Za-z0-9+/]+\$ *$' <<<"$out" ||
   fail "the log-in settings are not the hash without its digest: $out"
 sa_hash="$(as "$owner" "SELECT 'hash:' || PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA';" | sed -n 's/^hash://p')"
 [ -n "$sa_hash" ] || fail "no hash of SA"
@@ -174,12 +174,12 @@ refused=(
 )
 for sql in "${refused[@]}"; do
   out="$(as "$clerks" "SET BAIL ON; $sql; COMMIT;")"
-  echo "$out" | grep -qi "no permission\|Statement failed" || fail "the clerks' user was not refused: $sql: $out"
+  grep -qi "no permission\|Statement failed" <<<"$out" || fail "the clerks' user was not refused: $sql: $out"
 done
 # The server lets a user change its own password; that is no change of structure, and keeps the stamp.
 as "$clerks" "ALTER USER $(value "$clerks" User_Name) PASSWORD '$(value "$clerks" Password)'; COMMIT;" >/dev/null
 out="$(as "$owner" "SELECT 'stamps:' || COUNT(*) FROM UPGRADE_STAMP;")"
-echo "$out" | grep -q "stamps:[1-9]" || fail "a password change emptied the upgrade stamp: $out"
+grep -q "stamps:[1-9]" <<<"$out" || fail "a password change emptied the upgrade stamp: $out"
 out="$(as "$clerks" "SELECT 'as:' || EMPLOYEE_ID FROM LOGIN_CHECK('CLK1', 'plain-1', 'h');
 UPDATE EMPLOYEE SET PASS_WD = 'plain-2' WHERE EMPLOYEE_ID = 'CLK1';
 COMMIT;
@@ -187,14 +187,14 @@ SELECT 'as:' || EMPLOYEE_ID FROM LOGIN_CHECK('ADM1', 'plain-a', 'h');
 UPDATE ORG_POWER SET S_EDIT = 1 WHERE ORG_ID = 'ADMIN' AND ITEM_NO = 80;
 UPDATE EMPLOYEE SET ORG_ID = 'ADMIN' WHERE EMPLOYEE_ID = 'CLK1';
 COMMIT;")"
-[ "$(echo "$out" | grep -c '^as:')" = 2 ] || fail "the log-ins on the clerks' connection: $out"
-echo "$out" | grep -qi "error\|failed\|permission" && fail "a logged-in change was refused: $out"
+[ "$(grep -c '^as:' <<<"$out")" = 2 ] || fail "the log-ins on the clerks' connection: $out"
+grep -qi "error\|failed\|permission" <<<"$out" && fail "a logged-in change was refused: $out"
 out="$(as "$owner" "SELECT 'clk1:' || S.PASS_WD || '/' || E.ORG_ID FROM EMPLOYEE_SECRET S JOIN EMPLOYEE E ON E.EMPLOYEE_ID = S.EMPLOYEE_ID WHERE S.EMPLOYEE_ID = 'CLK1';
 SELECT 'sa:' || PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA';
 SELECT 'stories:' || COUNT(*) FROM LOGIN_STORY WHERE SYS_NO IN (-1, -2) AND CR_USER IN ('CLK1', 'ADM1');")"
-echo "$out" | grep -q "clk1:plain-2/ADMIN" || fail "the logged-in changes did not hold: $out"
-echo "$out" | grep -qxF "sa:$sa_hash" || fail "SA's hash changed: $out"
-echo "$out" | grep -q "stories:5" || fail "the log-in attempts were not all recorded: $out"
+grep -q "clk1:plain-2/ADMIN" <<<"$out" || fail "the logged-in changes did not hold: $out"
+grep -qxF "sa:$sa_hash" <<<"$out" || fail "SA's hash changed: $out"
+grep -q "stories:5" <<<"$out" || fail "the log-in attempts were not all recorded: $out"
 
 before="$(cat "$clerks" "$owner")"
 setup "$clerks" >"$work/out2" 2>&1 && fail "a second run overwrote the files"
@@ -219,17 +219,17 @@ DELETE FROM UPGRADE_STAMP;
 INSERT INTO UPGRADE_STAMP (STAMP) VALUES ('older/0.9.0.0/---');
 COMMIT;" >/dev/null
 out="$(as "$clerks" "SELECT COUNT(*) FROM CUSTOMER;")"
-echo "$out" | grep -qi "no permission" || fail "the clerks' user reads without the role: $out"
+grep -qi "no permission" <<<"$out" || fail "the clerks' user reads without the role: $out"
 TALLYVO_EXISTING=1 TALLYVO_DB_PASSWORD="$(value "$owner" Password)" \
   setup "$work/moved-dbconfig.txt" "$work/moved-dbadmin.txt" >"$work/out3" 2>&1 ||
   { cat "$work/out3"; fail "the set-up of an existing database"; }
 grep -q "已更新：版本 0.9.0.0 → " "$work/out3" || fail "the existing database was not brought up to date: $(cat "$work/out3")"
 out="$(as "$work/moved-dbconfig.txt" "SELECT 'kept:' || CORP_NAME FROM CUSTOMER WHERE CORP_ID = 'OLD1';")"
-echo "$out" | grep -q "kept:kept" || fail "the clerks do not see the older database's rows: $out"
+grep -q "kept:kept" <<<"$out" || fail "the clerks do not see the older database's rows: $out"
 out="$(as "$work/moved-dbadmin.txt" "SELECT 'sa:' || PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA';
 SELECT 'in-employee:' || COUNT(*) FROM EMPLOYEE WHERE PASS_WD IS NOT NULL;")"
-echo "$out" | grep -qxF "sa:$sa_hash" || fail "SA's hash did not move whole: $out"
-echo "$out" | grep -q "in-employee:0" || fail "the older database keeps hashes in EMPLOYEE: $out"
+grep -qxF "sa:$sa_hash" <<<"$out" || fail "SA's hash did not move whole: $out"
+grep -q "in-employee:0" <<<"$out" || fail "the older database keeps hashes in EMPLOYEE: $out"
 out="$(as "$work/moved-dbconfig.txt" "SELECT PASS_WD FROM EMPLOYEE_SECRET;")"
-echo "$out" | grep -qi "no permission" || fail "the clerks read the moved hashes: $out"
+grep -qi "no permission" <<<"$out" || fail "the clerks read the moved hashes: $out"
 echo "ok"
