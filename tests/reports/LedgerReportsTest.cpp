@@ -947,6 +947,127 @@ TEST_F(LedgerReports, EveryListedDocumentCarriesItsPartysBalancesSummedOverItsDo
     session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'C03'");
 }
 
+// The receivables summary against each document summed by hand, party by party: open, partly settled
+// and settled documents on both sides of the period's edges (by either date), returns and allowances, a
+// US$ sale at its rate and NT$ at 0 decimals, a sub-customer, a customer whose history is all settled.
+// Every document of the period is listed once, as stored with its sign, beside its party's open
+// amounts before the period and at its end.
+TEST_F(LedgerReports, TheReceivablesSummaryListsThePeriodBesideBalancesSummedByHand)
+{
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C04', '丁客戶')");
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C05', '丁分店')");
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C06', '戊客戶')");
+    const struct {
+        const char *table, *number, *date, *accDate, *party, *account, *money;
+        double rate, total, surplus;
+    } added[] = {
+        {"CUSTSALE_MASTER", "BC20231201101", "2023/12/01", "2023/12/01", "C04", "C04", "NTD", 1, 1000, 0},
+        {"CUSTSALE_MASTER", "BC20231215101", "2023/12/15", "2024/02/05", "C04", "C04", "NTD", 1, 800, 300},
+        {"CUSTSALE_MASTER", "BC20240131101", "2024/01/31", "2024/01/31", "C04", "C04", "NTD", 1, 450, 450},
+        {"CUSTSALEBK_MASTER", "BD20240201101", "2024/02/01", "2024/02/01", "C04", "C04", "NTD", 1, 120, -70},
+        {"CUSTSALE_MASTER", "BC20240203101", "2024/02/03", "2024/01/25", "C04", "C04", "NTD", 1, 260, 260},
+        {"CUSTSALEDIS_MASTER", "BE20240215101", "2024/02/15", "2024/02/15", "C05", "C04", "NTD", 1, 30, 0},
+        {"CUSTSALE_MASTER", "BC20240220101", "2024/02/20", "2024/02/20", "C04", "C04", "USD", 31.5, 100.25, 60.5},
+        {"CUSTSALE_MASTER", "BC20240331101", "2024/03/31", "2024/04/02", "C05", "C04", "NTD", 1, 999, 999},
+        {"CUSTSALEBK_MASTER", "BD20240401101", "2024/04/01", "2024/03/31", "C04", "C04", "NTD", 1, 40, -40},
+        {"CUSTSALE_MASTER", "BC20231101101", "2023/11/01", "2023/11/01", "C06", "C06", "NTD", 1, 500, 0},
+        {"CUSTSALEDIS_MASTER", "BE20231120101", "2023/11/20", "2023/11/20", "C06", "C06", "NTD", 1, 50, -20},
+        {"CUSTSALE_MASTER", "BC20240301101", "2024/03/01", "2024/03/01", "C06", "C06", "NTD", 1, 200, 0},
+    };
+    for (const auto& d : added) {
+        const bool against = QByteArray(d.table) != "CUSTSALE_MASTER";
+        session->exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, BILL_DATE, ACC_DATE, CUST_CORP_ID, CUST_CORP_IDAC, "
+                                     "FLAG, MONEY_ID, MONEY_RATE, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_SURPLUS, "
+                                     "TOTAL_MONEY, PAYED_AMT, SURPLUS, NOW_PAY, EMPLOYEE_ID) VALUES (?, ?, ?, ?, ?, "
+                                     "'CUST', ?, ?, ?, 0, ?, ?, ?, ?, 0, 'E01')")
+                          .arg(QLatin1String(d.table)),
+                      {d.number, d.date, d.accDate, d.party, d.account, d.money, d.rate, d.total, d.total, d.total,
+                       d.total - (against ? -d.surplus : d.surplus), d.surplus});
+    }
+    // Every document of the three kinds, the fixture's own too: its figures as a listing shows them.
+    struct Stored {
+        QString number, party, account, date, accDate;
+        double money, surplus;
+    };
+    std::vector<Stored> stored;
+    for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"}) {
+        db::Query q(session->connection(),
+                    QStringLiteral("SELECT MASTERBILLID, CUST_CORP_ID, CUST_CORP_IDAC, BILL_DATE, ACC_DATE, "
+                                   "TOTAL_MONEY, SURPLUS FROM %1")
+                        .arg(QLatin1String(t)));
+        q.open();
+        const double sign = QByteArray(t) == "CUSTSALE_MASTER" ? 1 : -1;
+        while (q.next())
+            stored.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                              q.value(3).toString(), q.value(4).toString(), sign * q.value(5).toDouble(),
+                              q.value(6).toDouble()});
+    }
+    const auto option = [](core::ReportRun r, std::initializer_list<std::pair<const char*, const char*>> options) {
+        for (const auto& [name, value] : options)
+            r.options[name] = value;
+        return r;
+    };
+    const core::ReportRun february = period("2024/02/01", "2024/03/31");
+    const core::ReportRun runs[] = {
+        february,
+        option(february, {{"ChkBox1", "1"}}),
+        option(february, {{"RG_DateRule", "1"}}),
+        option(february, {{"RG_CustRule", "1"}}),
+        option(february, {{"RG_CustRule", "1"}, {"RG_DateRule", "1"}, {"ChkBox1", "1"}}),
+        period("", "2024/03/31"),
+        period("2024/04/01", "2024/04/30"),
+    };
+    for (const core::ReportRun& r : runs) {
+        SCOPED_TRACE(r.iniDate.toStdString() + "~" + r.endDate.toStdString() + " " +
+                     QStringList(r.options.keys()).join(' ').toStdString());
+        const bool byAccount = r.option("RG_CustRule") == "1", byAccDate = r.option("RG_DateRule") == "1";
+        const auto partyOf = [&](const Stored& d) { return byAccount ? d.account : d.party; };
+        const auto dateOf = [&](const Stored& d) { return byAccDate ? d.accDate : d.date; };
+        const auto balance = [&](const QString& party, const std::function<bool(const QString&)>& when) {
+            double sum = 0;
+            for (const Stored& d : stored)
+                sum += !party.isEmpty() && partyOf(d) == party && when(dateOf(d)) ? d.surplus : 0;
+            return sum;
+        };
+        QStringList expected;
+        double money = 0, surplus = 0;
+        for (const Stored& d : stored) {
+            const QString date = dateOf(d);
+            if ((!r.iniDate.isEmpty() && date < r.iniDate) || date > r.endDate ||
+                (r.option("ChkBox1") == "1" && d.surplus == 0))
+                continue;
+            const QString party = partyOf(d);
+            expected << QStringList{d.number,
+                                    party,
+                                    text(d.money),
+                                    text(d.surplus),
+                                    text(balance(party, [&](const QString& day) { return day < r.iniDate; })),
+                                    text(balance(party, [&](const QString& day) { return day <= r.endDate; }))}
+                            .join('|');
+            money += d.money;
+            surplus += d.surplus;
+        }
+        EXPECT_FALSE(expected.isEmpty());
+        const QString partyColumn = byAccount ? "CUST_CORP_IDAC" : "CUST_CORP_ID";
+        const core::ReportResult result = run("1002002", r);
+        QStringList listed = rowsOf(
+            result.rows, {"MASTERBILLID", partyColumn, "TOTAL_MONEY", "SURPLUS", "BEFORE_SURPLUS", "END_SURPLUS"});
+        double listedMoney = 0, listedSurplus = 0;
+        for (int i = 0; i < result.rows.rowCount(); ++i) {
+            listedMoney += number(result.rows, i, "TOTAL_MONEY");
+            listedSurplus += number(result.rows, i, "SURPLUS");
+        }
+        listed.sort();
+        expected.sort();
+        EXPECT_EQ(listed.join('\n').toStdString(), expected.join('\n').toStdString());
+        EXPECT_DOUBLE_EQ(listedMoney, money);
+        EXPECT_DOUBLE_EQ(listedSurplus, surplus);
+    }
+    for (const auto& d : added)
+        session->exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(d.table)), {d.number});
+    session->exec("DELETE FROM CUSTOMER WHERE CORP_ID IN ('C04', 'C05', 'C06')");
+}
+
 TEST_F(LedgerReports, SettlementReportsTotalAndListPaymentsAndReceipts)
 {
     const QStringList totals{"CORP_ID", "CASH_AMT", "BANK_IO", "PAGE_AMT", "TOT_PATCH", "CBP_AMT"};
