@@ -1,6 +1,9 @@
 // What customers owe, also by salesperson, and what the firm owes its suppliers over a period, from the
 // documents' own open and settled amounts. SURPLUS carries the sign of its effect and is added over every kind; the
-// other amounts of returns and allowances are stored positive and count against the balance.
+// other amounts of returns and allowances are stored positive and count against the balance. Every amount is shown
+// local, each document's at its own rate: parties of several currencies add up, and the figures agree with the
+// receivable and payable accounts of the books.
+#include "core/LocalMoney.h"
 #include "core/report/ReportForm.h"
 #include "core/upgrade/Indexes.h"
 #include "reports/TradeReports.h"
@@ -18,6 +21,12 @@ const core::ReportOption kDateRule{.kind = core::ReportOption::Choice,
                                    .name = "RG_DateRule",
                                    .caption = "日期依據:",
                                    .items = {"單據日期", "帳款日期"}};
+
+/// `amount` of a document (its table aliased `alias`) in the local currency.
+QString local(const QString& amount, const QString& alias = {})
+{
+    return core::localAmountSql(QLatin1Char('(') + amount + QLatin1Char(')'), alias + QStringLiteral("MONEY_RATE"));
+}
 
 QString dateColumn(const ReportRun& run)
 {
@@ -136,7 +145,7 @@ ReportStatement statistics(const Ledger& l, const ReportRun& run)
     for (const Kind& k : kinds) {
         QStringList values;
         for (const Figure& f : l.figures)
-            values << QStringLiteral("%1 AS %2").arg(QLatin1String(f.expression), QLatin1String(f.name));
+            values << QStringLiteral("%1 AS %2").arg(local(QLatin1String(f.expression)), QLatin1String(f.name));
         core::ReportConditions own;
         const QString end = balanceDocuments(date, run, own);
         if (run.option("CheckSurplus") == "1")
@@ -214,9 +223,10 @@ class SelectList {
 const QStringList kHeaderAmounts{"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT", "TOTAL_DISCOUNT", "TOTAL_DISTAX",
                                  "TOTAL_MONEY",  "NOW_PAY",      "PAYED_AMT",    "TOTAL_SURPLUS"};
 
+/// A header amount of a listed document, local, counted against where `k` is a return or an allowance.
 QString signedColumn(const Kind& k, const QString& column)
 {
-    return k.against ? QStringLiteral("-a.") + column : QStringLiteral("a.") + column;
+    return local(k.against ? QStringLiteral("-a.") + column : QStringLiteral("a.") + column, QStringLiteral("a."));
 }
 
 /// The document header's columns of a listing, from MASTERBILLID to MONEY_RATE.
@@ -239,7 +249,8 @@ void headerColumns(SelectList& s, const Ledger& l, const Kind& k, const ReportRu
         s.add(QStringLiteral("a.") + c, c);
     for (const QString& c : kHeaderAmounts)
         s.add(signedColumn(k, c), c);
-    for (const char* c : {"SURPLUS", "STOCK_ID", "STOCK_NAME", "NOTE", "FR_FLAG", "FR_NAME", "FR_ADDRESS", "FR_PHONE",
+    s.add(local(QStringLiteral("a.SURPLUS"), QStringLiteral("a.")), QStringLiteral("SURPLUS"));
+    for (const char* c : {"STOCK_ID", "STOCK_NAME", "NOTE", "FR_FLAG", "FR_NAME", "FR_ADDRESS", "FR_PHONE",
                           "INVOICE_CLASS", "INVOICE_DATE", "INVOICE_NUM", "BILL_KIND", "ACC_DATE", "PROJ_ID"})
         s.add(QStringLiteral("a.") + c, c);
     if (receivableSummary)
@@ -255,6 +266,9 @@ void headerColumns(SelectList& s, const Ledger& l, const Kind& k, const ReportRu
     }
 }
 
+/// The prices and amounts of a line, shown local at its document's rate.
+const QStringList kLineMoney{"B_PRICE", "V_PRICE", "AMT", "TAX_AMT", "NET_PRICE", "TOT_PRICE", "TOT_AMT"};
+
 /// The line's columns of a detail listing. A return's quantity and amount count against the balance;
 /// an allowance moves no goods, so its quantity is 0 and its amount counts against.
 void lineColumns(SelectList& s, const Kind& k)
@@ -268,12 +282,13 @@ void lineColumns(SelectList& s, const Kind& k)
           "SALE_PRICE", "PACK_QTY",     "QTY",         "GIVE_QTY",   "U_V_PRICE", "U_TAX_FLAG", "U_TAX_KIND",
           "U_SAL_TAX",  "U_NET_PRICE",  "U_TOT_PRICE", "BK_DATE",    "PRFS"}) {
         const QString name = QLatin1String(c);
+        const QString column = (k.against && (name == "V_QTY" || name == "AMT") ? "-b." : "b.") + name;
         if (allowance && name == "V_QTY")
             s.add("CAST(0 AS DOUBLE PRECISION)", name);
-        else if (k.against && (name == "V_QTY" || name == "AMT"))
-            s.add("-b." + name, name);
+        else if (kLineMoney.contains(name))
+            s.add(local(column, QStringLiteral("a.")), name);
         else
-            s.add("b." + name, name);
+            s.add(column, name);
     }
 }
 
@@ -305,7 +320,7 @@ ReportStatement partyFigures(const Ledger& l, const std::vector<Figure>& figures
         for (const Figure& f : figures)
             values << QStringLiteral("IIF(%1 IS NULL, 0, %2(%3)) AS %4")
                           .arg(party, k.against && !f.asStored ? QStringLiteral("-") : QString(),
-                               QLatin1String(f.expression), QLatin1String(f.name));
+                               local(QLatin1String(f.expression)), QLatin1String(f.name));
         core::ReportConditions own;
         const QString end = balanceDocuments(date, run, own);
         if (byProject)
@@ -688,11 +703,12 @@ ReportStatement salespersonCustomers(const ReportRun& run)
         run.range(own, ReportPanel::Employee, "EMPLOYEE_ID");
         const QString sign = k.against ? QStringLiteral("-") : QString();
         out = out.joined(first ? QString() : QStringLiteral(" UNION ALL "),
-                         own.statement(QStringLiteral("SELECT EMPLOYEE_ID AS E, %1 AS P, %2 AS DT, SURPLUS, "
-                                                      "%3(COALESCE(TOTAL_SURPLUS, 0) + COALESCE(NOW_PAY, 0)) AS "
-                                                      "THIS_AMT, %3(COALESCE(PAYED_AMT, 0) + COALESCE(NOW_PAY, 0)) AS "
-                                                      "PAYED_AMT FROM %4 WHERE %5")
-                                           .arg(party, date, sign, QLatin1String(k.table), end)));
+                         own.statement(QStringLiteral("SELECT EMPLOYEE_ID AS E, %1 AS P, %2 AS DT, %3 AS SURPLUS, "
+                                                      "%4 AS THIS_AMT, %5 AS PAYED_AMT FROM %6 WHERE %7")
+                                           .arg(party, date, local(QStringLiteral("SURPLUS")),
+                                                local(sign + "(COALESCE(TOTAL_SURPLUS, 0) + COALESCE(NOW_PAY, 0))"),
+                                                local(sign + "(COALESCE(PAYED_AMT, 0) + COALESCE(NOW_PAY, 0))"),
+                                                QLatin1String(k.table), end)));
         first = false;
     }
     return out.joined(QStringLiteral(") d GROUP BY d.E, d.P HAVING SUM(CASE WHEN %1 THEN 1 ELSE 0 END) > 0) t "
@@ -715,10 +731,11 @@ ReportStatement salespersonDocuments(const ReportRun& run)
             s.add(QStringLiteral("a.") + c, c);
         for (const QString& c : kHeaderAmounts)
             s.add(signedColumn(k, c), c);
+        s.add(local(QStringLiteral("a.SURPLUS"), QStringLiteral("a.")), QStringLiteral("SURPLUS"));
         for (const char* c :
-             {"SURPLUS",   "STOCK_ID",       "STOCK_NAME",   "NOTE",        "FR_FLAG",   "FR_NAME",    "FR_ADDRESS",
-              "FR_PHONE",  "INVOICE_CLASS",  "INVOICE_DATE", "INVOICE_NUM", "BILL_KIND", "ACC_DATE",   "PROJ_ID",
-              "DEPART_ID", "CUST_CORP_IDAC", "SECBILLID",    "AGREE_YN",    "MONEY_ID",  "MONEY_NAME", "MONEY_RATE"})
+             {"STOCK_ID",       "STOCK_NAME",   "NOTE",        "FR_FLAG",   "FR_NAME",    "FR_ADDRESS", "FR_PHONE",
+              "INVOICE_CLASS",  "INVOICE_DATE", "INVOICE_NUM", "BILL_KIND", "ACC_DATE",   "PROJ_ID",    "DEPART_ID",
+              "CUST_CORP_IDAC", "SECBILLID",    "AGREE_YN",    "MONEY_ID",  "MONEY_NAME", "MONEY_RATE"})
             s.add(QStringLiteral("a.") + c, c);
         core::ReportConditions w;
         run.period(w, "a." + dateColumn(run));

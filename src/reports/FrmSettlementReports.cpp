@@ -1,8 +1,9 @@
 // What parties still owe or are owed, aged by document date, and what payments and receipts settled.
 // A document's open amount SURPLUS carries the sign of its effect (negative on returns and
-// allowances), so it is summed over every kind as stored. Figures per party are summed once over the
-// documents and joined to the party, rather than looked up party by party. Only open documents are
-// read, through their own index: a settled one adds nothing to what is owed.
+// allowances), so it is summed over every kind as stored, local at each document's rate. Figures per party are summed
+// once over the documents and joined to the party, rather than looked up party by party. Only open documents are read,
+// through their own index: a settled one adds nothing to what is owed.
+#include "core/LocalMoney.h"
 #include "core/report/ReportForm.h"
 #include "core/upgrade/Indexes.h"
 #include "reports/TradeReports.h"
@@ -53,8 +54,9 @@ ReportStatement aging(const AgingSide& a, const ReportRun& run)
         documents << QLatin1String(a.costDocuments);
     QStringList parts;
     for (const QString& t : documents)
-        parts << QStringLiteral("SELECT %1 AS P, BILL_DATE, SURPLUS FROM %2 WHERE %3 <= %4")
-                     .arg(a.side.party, t, core::openDocumentDate(), upTo);
+        parts << QStringLiteral("SELECT %1 AS P, BILL_DATE, %2 AS SURPLUS FROM %3 WHERE %4 <= %5")
+                     .arg(a.side.party, core::localAmountSql(QStringLiteral("SURPLUS"), QStringLiteral("MONEY_RATE")),
+                          t, core::openDocumentDate(), upTo);
     QStringList buckets;
     for (int i = 0; i < 4; ++i)
         buckets << QStringLiteral("SUM(CASE WHEN d.BILL_DATE BETWEEN %1 AND %2 THEN d.SURPLUS ELSE 0 END) AS L%3")

@@ -905,7 +905,8 @@ TEST_F(LedgerReports, EveryListedDocumentCarriesItsPartysBalancesSummedOverItsDo
             for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"})
                 total +=
                     session
-                        ->scalar(QStringLiteral("SELECT COALESCE(SUM(SURPLUS), 0) FROM %1 WHERE %2 = ? AND %3 %4 ?")
+                        ->scalar(QStringLiteral("SELECT COALESCE(SUM(SURPLUS * COALESCE(NULLIF(MONEY_RATE, 0), 1)), "
+                                                "0) FROM %1 WHERE %2 = ? AND %3 %4 ?")
                                      .arg(QLatin1String(t), QLatin1String(c.party), date, condition),
                                  {party, day})
                         .toDouble();
@@ -934,14 +935,14 @@ TEST_F(LedgerReports, EveryListedDocumentCarriesItsPartysBalancesSummedOverItsDo
         // By account customer C03's documents, which have none, are listed with no balances.
         EXPECT_EQ(withoutParty, QLatin1String(c.party) == "CUST_CORP_IDAC" ? 2 : 0);
     }
-    // The USD sale's open 100 is in C03's balance as stored, beside the open NT$300 of November.
+    // The USD sale's open 100 is in C03's balance at its rate, beside the open NT$300 of November.
     const core::ReportResult c03 = run("1002002", february);
     int usd = c03.rows.rowCount();
     while (usd-- > 0 && c03.rows.value(usd, c03.rows.indexOf("MASTERBILLID")).toString() != "BC20240212001") {
     }
     ASSERT_GE(usd, 0);
     EXPECT_EQ(number(c03.rows, usd, "BEFORE_SURPLUS"), 300);
-    EXPECT_EQ(number(c03.rows, usd, "END_SURPLUS"), 400);
+    EXPECT_EQ(number(c03.rows, usd, "END_SURPLUS"), 3300);
     for (const auto& d : added)
         session->exec("DELETE FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {d.number});
     session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'C03'");
@@ -984,7 +985,7 @@ TEST_F(LedgerReports, TheReceivablesSummaryListsThePeriodBesideBalancesSummedByH
                       {d.number, d.date, d.accDate, d.party, d.account, d.money, d.rate, d.total, d.total, d.total,
                        d.total - (against ? -d.surplus : d.surplus), d.surplus});
     }
-    // Every document of the three kinds, the fixture's own too: its figures as a listing shows them.
+    // Every document of the three kinds, the fixture's own too: its figures as a listing shows them, local.
     struct Stored {
         QString number, party, account, date, accDate;
         double money, surplus;
@@ -993,7 +994,8 @@ TEST_F(LedgerReports, TheReceivablesSummaryListsThePeriodBesideBalancesSummedByH
     for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"}) {
         db::Query q(session->connection(),
                     QStringLiteral("SELECT MASTERBILLID, CUST_CORP_ID, CUST_CORP_IDAC, BILL_DATE, ACC_DATE, "
-                                   "TOTAL_MONEY, SURPLUS FROM %1")
+                                   "TOTAL_MONEY * COALESCE(NULLIF(MONEY_RATE, 0), 1), SURPLUS * "
+                                   "COALESCE(NULLIF(MONEY_RATE, 0), 1) FROM %1")
                         .arg(QLatin1String(t)));
         q.open();
         const double sign = QByteArray(t) == "CUSTSALE_MASTER" ? 1 : -1;
@@ -1327,13 +1329,32 @@ TEST_F(LedgerReports, SalespersonReportsSplitTheReceivablesByTheDocumentsSalespe
 
 TEST_F(LedgerReports, EveryPartysBalanceIsItsDocumentsOpenAmountsAndItsAgingAddsUpToIt)
 {
+    // A dollar sale and goods receipt beside the NT$ documents: every figure is local, so that the
+    // parties' balances add up and agree with the books.
+    const QString dollars = QStringLiteral(
+        "INSERT INTO %1 (MASTERBILLID, BILL_DATE, ACC_DATE, %2, FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_SURPLUS, "
+        "TOTAL_MONEY, PAYED_AMT, SURPLUS, NOW_PAY, EMPLOYEE_ID, MONEY_ID, MONEY_RATE) VALUES (?, '2024/06/01', "
+        "'2024/06/01', 'C01', '美金', 345, 17.25, 362.25, 362.25, 0, 362.25, 0, 'E01', 'USD', 31.5)");
+    session->exec(dollars.arg("CUSTSALE_MASTER", "CUST_CORP_ID, CUST_CORP_IDAC").replace("'C01',", "'C01', 'C01',"),
+                  {"BC20240601001"});
+    session->exec(dollars.arg("PURCHASE_MASTER", "SUPP_CORP_ID").replace("'C01'", "'S01'"), {"AC20240601001"});
+    struct Cleanup {
+        ~Cleanup()
+        {
+            session->exec("DELETE FROM CUSTSALE_MASTER WHERE MASTERBILLID = 'BC20240601001'");
+            session->exec("DELETE FROM PURCHASE_MASTER WHERE MASTERBILLID = 'AC20240601001'");
+        }
+    } cleanup;
     const QStringList customers{"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"};
     const QStringList suppliers{"PURCHASE_MASTER", "PURCHASEBK_MASTER", "PURCHASEDIS_MASTER"};
     auto open = [](const QStringList& tables, const QString& column, const QVariant& party,
                    const QString& employee = {}) {
         double sum = 0;
         for (const QString& t : tables) {
-            QString sql = QStringLiteral("SELECT COALESCE(SUM(SURPLUS), 0) FROM %1 WHERE %2 = ?").arg(t, column);
+            QString sql =
+                QStringLiteral("SELECT COALESCE(SUM(SURPLUS * COALESCE(NULLIF(MONEY_RATE, 0), 1)), 0) FROM %1 WHERE "
+                               "%2 = ?")
+                    .arg(t, column);
             QVariantList values{party};
             if (!employee.isEmpty()) {
                 sql += " AND EMPLOYEE_ID = ?";
@@ -1380,6 +1401,13 @@ TEST_F(LedgerReports, EveryPartysBalanceIsItsDocumentsOpenAmountsAndItsAgingAdds
                 c.employee ? result.rows.value(i, result.rows.indexOf(c.employee)).toString() : QString();
             const double balance = open(c.tables, c.column, party, employee);
             EXPECT_DOUBLE_EQ(number(result.rows, i, "END_SURPLUS"), balance) << party.toString().toStdString();
+            const int bill = result.rows.indexOf("MASTERBILLID");
+            if (bill >= 0 && result.rows.value(i, bill).toString().endsWith("20240601001")) {
+                EXPECT_DOUBLE_EQ(number(result.rows, i, "SURPLUS"), 362.25 * 31.5);
+                if (result.rows.indexOf("AMT") < 0) {
+                    EXPECT_DOUBLE_EQ(number(result.rows, i, "TOTAL_SURPLUS"), 362.25 * 31.5);
+                }
+            }
             if (result.rows.indexOf("LEVEL1") >= 0) {
                 EXPECT_DOUBLE_EQ(number(result.rows, i, "LEVEL1") + number(result.rows, i, "LEVEL2") +
                                      number(result.rows, i, "LEVEL3") + number(result.rows, i, "LEVEL4"),
