@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <utility>
 
 namespace sales {
 
@@ -242,6 +243,10 @@ void TFormCustSale::CDS_DataMasterBeforePost()
 
 void TFormCustSale::saveCompanions(const QString& number)
 {
+    // A sale without kits and without orders made before has none to remove or make, and its save
+    // holds the products meanwhile.
+    if (std::exchange(m_withoutKitOrders, false))
+        return;
     db::Connection& c = connection();
     document::deleteOrdersMadeFrom(c, document::asmWorkKind(), sMainFlag, number);
     const QList<document::KitLine> kits = document::storedKitLines(c, kind(), number);
@@ -255,8 +260,14 @@ void TFormCustSale::saveCompanions(const QString& number)
 
 void TFormCustSale::companionRows(const QString& number, document::MovedRows& moved)
 {
-    document::addOrderRows(connection(), document::asmWorkKind(), sMainFlag, number, moved);
-    document::addKitRows(connection(), kitLines(), moved);
+    const QStringList orders = document::ordersMadeFrom(connection(), document::asmWorkKind(), sMainFlag, number);
+    for (const QString& order : orders)
+        document::addStoredRows(connection(), document::asmWorkKind(), order, moved);
+    const QList<document::KitLine> kits = kitLines();
+    document::addKitRows(connection(), kits, moved);
+    // Read inside the save after it holds the sale's own number, so no other save of the sale
+    // makes orders before its companions run.
+    m_withoutKitOrders = orders.isEmpty() && kits.isEmpty();
 }
 
 // The sale makes its assembly orders inside its own save rather than through the order form.

@@ -59,6 +59,9 @@ class TFormCustSale : public document::TFormDocument {
     void requireAssemblyRight(const QString& right);
     /// What a line's post checks, found once while the lines keep their fields.
     data::FieldList m_postChecks{"QTY", "NOW_QTY"};
+    /// The save being made found neither kit lines nor orders made from the sale before it held
+    /// the products; its companions then run no statement.
+    bool m_withoutKitOrders = false;
 };
 
 } // namespace sales

@@ -290,6 +290,41 @@ TEST_F(SaleCompanions, KitLinesBecomeAssemblyOrdersInsideTheSalesSave)
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(SaleCompanions, ASaleWithoutKitsReadsNoOrdersWhileItHoldsItsProducts)
+{
+    // What a save runs between taking its products and its commit, a colleague saving the same
+    // products waits for: a sale without kit lines that made no orders has no order work then.
+    DialogScript script;
+    kitProducts();
+    session->grantAll(QStringLiteral("CLERK"), 131);
+    sales::TFormCustSale& f = newSale();
+    f.enterLine("P1", 1);
+    bool taken = false;
+    QStringList held;
+    conn().setBeforeStatement([&](const QString& sql) {
+        if (taken)
+            held << sql.simplified();
+        else
+            taken = sql.contains(QLatin1String("WITH LOCK"));
+    });
+    f.saveButton->click();
+    conn().setBeforeStatement({});
+    const QString sale = number(f);
+    EXPECT_EQ(stored("CUSTSALE_DETAIL", sale), 1);
+    ASSERT_TRUE(taken);
+    for (const QString& sql : held)
+        EXPECT_FALSE(sql.contains(QLatin1String("ASMPROD")) || sql.contains(QLatin1String("MS_YN = 'Y'")))
+            << sql.left(200).toStdString();
+
+    // A kit line added later still makes its order inside the save.
+    f.editButton->click();
+    f.enterLine("KIT", 1);
+    f.saveButton->click();
+    EXPECT_EQ(ordersOf(sale), 1);
+    EXPECT_DOUBLE_EQ(onHand("SCREW"), 96);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(SaleCompanions, AKitSaleQueuesAtItsPartsInsteadOfHoldingTheKitWhileWaiting)
 {
     // Another user holds a part (BOARD) and then wants the kit; the sale must wait at the part
