@@ -62,6 +62,21 @@
 // What is left is the queue itself: the six take the same products, so each save waits for the saves ahead of it to
 // hold them, and the re-chain and its larger commit lengthen every such hold; at load 15-22 a save waited up to
 // 9.5-11 s, so that some met the lock time-out.
+// Timed again by phase without the server's counts (TALLYVO_BENCH_COUNTS=0; the monitoring snapshots had not changed
+// them), load 7-10: a receipt's re-chain under the six took 60-78 ms against 6 ms alone, its lines 10 ms against 3.7,
+// its commit 28-38 ms against 37; the same with old versions removed by the reading saves only (cooperative). With the
+// six made to save one at a time (a lock in the benchmark around each whole document), the re-chain under them took
+// 6.3 ms and the lines 2.9: what slows the holder is what the other clerks do meanwhile, not the rows it meets. The
+// server then ran at about 0.4 of a processor (perf), its threads waiting on each other and on the disk (about 1,200
+// synchronous page writes a second). Part of what the others did was this benchmark's own: its documents' data sets
+// opened with "WHERE 1 = 0", which the server answers by reading the whole table (111,000 fetches on 100,000 rows), so
+// each document read every earlier run's documents of its kind while others saved (a save's fetches grew by about
+// 1,600 a run); they open with FIRST 0 now (2 fetches), as a form opens a new document's. Before that change, load
+// 7-10: 4.12 (4.12, 3.99, 5.68) against 3.31 (3.19, 3.31, 3.99); after it, load 6.5-14: 3.65 at load 6.5, then 7.88
+// and 7.43 as the machine's load rose to 11-14, against 3.36, 1.75 and 2.22 without the re-chain. The re-chain's cost
+// grows with the machine's load far faster than the rest of a save. The time-outs are the queue's order: when the
+// holder commits, every clerk waiting for a product is woken and the first to ask again takes it, so a clerk can lose
+// turn after turn; at load 11, with the holds three times as long, five saves of one round gave up after 10 s.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
@@ -165,9 +180,11 @@ struct Document {
     Document(db::Connection& c, const document::DocumentKind& kind, const QString& date, int client, int serial)
         : kind(kind), provider(&c)
     {
+        // Empty as a new document's form opens them: "WHERE 1 = 0" would read every row of the table, the documents
+        // of the earlier runs among them, while the other clerks save.
         for (auto [set, table] : {std::pair{&master, kind.masterTable()}, std::pair{&lines, kind.detailTable()}}) {
             set->setProvider(&provider);
-            set->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+            set->setCommandText(QStringLiteral("SELECT FIRST 0 * FROM %1").arg(table));
             set->open();
         }
         const QString number = document::freeNumber(c, kind, date, kind.kindCode);
@@ -257,6 +274,15 @@ Counts serverCounts(db::Connection& c)
     return n;
 }
 
+/// Whether the server's counts are taken beside the phases: each count is a snapshot of the monitoring tables, which
+/// asks every attachment for its figures while the others save, so TALLYVO_BENCH_COUNTS=0 times the phases without.
+bool counting()
+{
+    static const bool on =
+        document::savephases::kCounted && qEnvironmentVariable("TALLYVO_BENCH_COUNTS") != QLatin1String("0");
+    return on;
+}
+
 struct Figures {
     std::vector<double> ms; ///< each save, from the number to the commit
     int refused = 0;
@@ -278,7 +304,7 @@ void clerk(const db::Params& params, int client, const QString& date, std::atomi
     std::map<QString, Counts> counts;
     for (int serial = 0; left.fetch_sub(1) > 0; ++serial) {
         const document::DocumentKind& kind = *kinds[(client + serial) % 3];
-        const Counts before = document::savephases::kCounted ? serverCounts(c) : Counts{};
+        const Counts before = counting() ? serverCounts(c) : Counts{};
         QElapsedTimer t;
         t.start();
         try {
@@ -289,7 +315,7 @@ void clerk(const db::Params& params, int client, const QString& date, std::atomi
             if (!refused++)
                 firstRefusal = QString::fromUtf8(e.what());
         }
-        if (document::savephases::kCounted) {
+        if (counting()) {
             const Counts after = serverCounts(c);
             Counts& sum = counts[kind.kindCode];
             for (int i = 0; i < kCounts; ++i)
