@@ -6,7 +6,7 @@
 // CREATE INDEX for each order a list offers (the program's own sort indexes dropped first), then
 // the set-wise statements that make the same derived rows (one row per code a clerk may type, and
 // the search pairs of the names). Then the connect of a database already up to date.
-// Usage: bench_upgrade [rounds, default 2]
+// Usage: bench_upgrade [rounds, default 3]
 #include "ScaleData.h"
 
 #include "core/DatabaseCreate.h"
@@ -309,10 +309,12 @@ Bare bare(const QString& path, const FirstRun& run)
     return b;
 }
 
+/// The middle of `v`; of an even count the mean of the two middle ones, so that two rounds do not report the worse.
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
 } // namespace
@@ -359,7 +361,7 @@ QString olderPopulated()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir dir(benchdata::cacheDir() + QStringLiteral("/upgrade-XXXXXX"));
     db::configureClient(benchdata::programDir());
     const QString base = olderPopulated();
