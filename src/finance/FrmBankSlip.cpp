@@ -406,6 +406,26 @@ std::pair<QString, QString> TFormBankBill::bankOf(const QString& account)
     return {q->asString(0), q->asString(1)};
 }
 
+void TFormBankBill::followCode(widgets::LookupCombo* box, std::function<void(const QString& code)> show)
+{
+    connect(box, &widgets::LookupCombo::changed, this,
+            ui::guard([show = std::move(show)](const QString& code) { show(code.trimmed()); }));
+}
+
+void TFormBankBill::followBankAccount(widgets::LookupCombo* box, QLineEdit* number, QLineEdit* bank)
+{
+    followCode(box, [this, number, bank](const QString& code) {
+        const auto [accountNumber, bankName] = bankOf(code);
+        number->setText(accountNumber);
+        bank->setText(bankName);
+    });
+}
+
+void TFormBankBill::followLedgerAccount(widgets::LookupCombo* box, QLineEdit* name)
+{
+    followCode(box, [this, name](const QString& code) { name->setText(accountName(connection(), code)); });
+}
+
 // --- deposits, withdrawals and remittances --------------------------------------------------------------
 
 TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, bool remittance)
@@ -445,6 +465,9 @@ TFormBankSlip::TFormBankSlip(QWidget* owner, const document::BillKind& kind, boo
     Ed_ACID_TAR = shownBox("Ed_ACID_TAR", 180);
     feeAccountBox = ledgerLookup("wwDBLookupCombo5", "ACID_CASH_COST");
     Ed_ACID_CASH_COST = shownBox("Ed_ACID_CASH_COST", 180);
+    followBankAccount(accountBox, Ed_ACNT_NO, Ed_BANK_NAME);
+    followLedgerAccount(contraAccountBox, Ed_ACID_TAR);
+    followLedgerAccount(feeAccountBox, Ed_ACID_CASH_COST);
 
     place(0, 0, word + QStringLiteral("日期"), inRow(editPanel, {dateBox, datePickerButton}));
     place(0, 1, word + QStringLiteral("單號"),
@@ -604,6 +627,9 @@ TFormBankTran::TFormBankTran(QWidget* owner) : TFormBankBill(owner, bankTranKind
     inLocalAmountBox = edit("DBEdit9", "IN_CURR_AMT", 150, true);
     expenseAccountBox = ledgerLookup("wwDBLookupCombo5", "ACID_EXPENSES");
     Ed_ACID_EXPENSES = shownBox("Ed_ACID_EXPENSES", 180);
+    followBankAccount(outAccountBox, Ed_OUT_ACNT_NO, Ed_OUT_BANK_NAME);
+    followBankAccount(inAccountBox, Ed_IN_ACNT_NO, Ed_IN_BANK_NAME);
+    followLedgerAccount(expenseAccountBox, Ed_ACID_EXPENSES);
 
     place(0, 0, QStringLiteral("轉帳日期"), inRow(editPanel, {dateBox, datePickerButton}));
     place(0, 1, QStringLiteral("轉帳單號"),

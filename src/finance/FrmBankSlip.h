@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPair>
+#include <functional>
 #include <utility>
 
 class QGridLayout;
@@ -88,6 +89,12 @@ class TFormBankBill : public document::TFormBill {
     void localAmount(const char* amountField, const char* rateField, const char* localField);
     /// The bank account's number and its bank's name ("" each when it is not there).
     std::pair<QString, QString> bankOf(const QString& account);
+    /// What stands beside a code box follows the code as it is typed or picked, before it is taken.
+    void followCode(widgets::LookupCombo* box, std::function<void(const QString& code)> show);
+    /// A bank account box's number and bank name follow its code.
+    void followBankAccount(widgets::LookupCombo* box, QLineEdit* number, QLineEdit* bank);
+    /// A ledger account box's name follows its code.
+    void followLedgerAccount(widgets::LookupCombo* box, QLineEdit* name);
     /// Whether a field is empty text, or a number without a value.
     bool missing(const char* field) const;
 

@@ -157,6 +157,44 @@ TEST_F(BankSlips, EnterGoesFromTheAmountToTheFee)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// What stands beside a code follows it as the clerk types or picks it, before the box is left: the
+// account's number and bank, a ledger account's name; a code naming nothing shows nothing beside it.
+TEST_F(BankSlips, TheBoxesBesideACodeFollowItAsItIsTypedOrPicked)
+{
+    testsupport::DialogScript script;
+    for (int item : {54, 53}) {
+        SCOPED_TRACE(item);
+        auto& f = open<finance::TFormBankSlip>(item);
+        click(f.newButton);
+        type(f.accountBox, "B2");
+        ASSERT_TRUE(f.accountBox->hasFocus()) << "the box is not left";
+        EXPECT_EQ(f.Ed_ACNT_NO->text(), "0100-B2");
+        EXPECT_EQ(f.Ed_BANK_NAME->text(), QStringLiteral("臺灣銀行"));
+        QTest::keyClick(f.accountBox->lineEdit(), Qt::Key_Backspace);
+        EXPECT_EQ(f.Ed_ACNT_NO->text(), "");
+        EXPECT_EQ(f.Ed_BANK_NAME->text(), "");
+
+        // Picked from the dropped-down list by a click on its row.
+        f.accountBox->showPopup();
+        auto* list = f.accountBox->view();
+        ASSERT_TRUE(list->isVisible());
+        const QModelIndexList b3 =
+            list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, "B3", 1, Qt::MatchExactly);
+        ASSERT_EQ(b3.size(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(b3.first()).center());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.accountBox->currentText(), "B3");
+        EXPECT_EQ(f.Ed_ACNT_NO->text(), "0100-B3");
+
+        type(f.contraAccountBox, "5103");
+        EXPECT_EQ(f.Ed_ACID_TAR->text(), QStringLiteral("銷貨成本"));
+        testsupport::screenshot(&f, QStringLiteral("bank_slip_code_typed_%1").arg(item));
+        script.expectMessage(QStringLiteral("確定放棄編輯該筆資料  ?"), ui::Yes);
+        click(f.cancelButton);
+        EXPECT_EQ(script.pending(), 0);
+    }
+}
+
 // Changing the currency after the amount works the local amount out again, so the balance moves
 // by the amount at the rate shown; a currency without a rate is refused.
 TEST_F(BankSlips, TheLocalAmountFollowsTheCurrencyAndACurrencyNeedsARate)
