@@ -189,6 +189,8 @@ class TFormSettlement : public document::TFormBillBase {
     void plusRateValidate(data::Field& field);
     void plusAccountValidate(data::Field& field);
     void plusBeforePost();
+    /// The sign or amount of the row being typed changed: its signed amount and the footer follow.
+    void plusRowChanged();
     void chequeNewRecord();
     void chequeIdValidate(data::Field& field);
     void chequeMoneyValidate(data::Field& field);

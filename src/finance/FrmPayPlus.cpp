@@ -73,7 +73,21 @@ void TFormSettlement::bindPlusRows()
             data::roundAsWritten(*s.fieldByName(QLatin1String(amount)),
                                  [this](double v) { return core::RoundNum(v, paidDecimals()); });
         showAmounts(s, {"V_PLUS_AMT", "PLUS_AMT"}, [this] { return paidDecimals(); });
+        // The footer follows the row being typed, not only the rows posted.
+        for (const char* name : {"P_M", "V_PLUS_AMT"})
+            s.fieldByName(QLatin1String(name))->onChange = [this](Field&) { plusRowChanged(); };
     };
+}
+
+void TFormSettlement::plusRowChanged()
+{
+    ClientDataSet& p = *CDS_PayPlus;
+    if (browsing() || m_stamping || !p.isEditing())
+        return;
+    p.fieldByName(QStringLiteral("PLUS_AMT"))
+        ->setAsFloat(plusAmount(p.fieldByName(QStringLiteral("P_M"))->asString(),
+                                p.fieldByName(QStringLiteral("V_PLUS_AMT"))->asFloat()));
+    CalcBillTotal();
 }
 
 void TFormSettlement::plusNewRecord()

@@ -407,3 +407,69 @@ TEST_F(SaleKeys, ADollarSalesLinesShowTheCentsTheyAreStoredWith)
 }
 
 } // namespace saletest
+
+namespace saletest {
+
+// The footer follows an add/deduct row as its amount is typed, before the row is posted: at the
+// whole NT$ a new database ships with, and in dollars at their cents.
+TEST_F(SaleKeys, TheTotalsFollowAnAddDeductAmountAsItIsTyped)
+{
+    exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('D1', '現金折扣', '-')");
+    exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
+         "MATCHING (MONEY_ID)");
+    const struct {
+        const char* currency; ///< none: the sale's own NT$
+        const char* amount;   ///< typed
+        double plus;
+        const char* shownPlus;
+    } cases[] = {{nullptr, "45", -45, "-45"}, {"USD", "2.5", -2.5, "-2.50"}};
+    testsupport::DialogScript script;
+    sales::TFormCustSale& f = shown();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.currency ? c.currency : "NTD");
+        press(Qt::Key_F5);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
+        if (c.currency) {
+            QTest::mouseClick(f.currencyBox, Qt::LeftButton);
+            press(Qt::Key_A, Qt::ControlModifier);
+            type(QString::fromLatin1(c.currency));
+            press(Qt::Key_Return);
+        }
+        QTest::mouseClick(f.partyBox, Qt::LeftButton);
+        type("C01");
+        press(Qt::Key_Return);
+        type("P1");
+        press(Qt::Key_Return);
+        type("3");
+        press(Qt::Key_Return);
+        const double before = num(f.CDS_DataMaster, "TOTAL_MONEY");
+        ASSERT_GT(before, 0);
+
+        f.documentPages->setCurrentWidget(f.TabSheetPlus);
+        f.DBGridDataPlus->setFocus();
+        press(Qt::Key_Down);
+        ASSERT_EQ(f.CDS_DataPlus->state(), data::DataSetState::Insert);
+        type("D1");
+        press(Qt::Key_Return);
+        f.DBGridDataPlus->editField(QStringLiteral("V_PLUS_AMT"));
+        type(QString::fromLatin1(c.amount));
+        press(Qt::Key_Return);
+        ASSERT_EQ(f.CDS_DataPlus->state(), data::DataSetState::Insert) << "the row is still being typed";
+        EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_PLUS"), c.plus);
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataMaster, "TOTAL_MONEY"), before + c.plus);
+        auto* shownPlus = f.findChild<QLineEdit*>(QStringLiteral("PanelTotals1_TOTAL_PLUS"));
+        ASSERT_NE(shownPlus, nullptr);
+        EXPECT_EQ(shownPlus->text(), QLatin1String(c.shownPlus));
+        testsupport::screenshot(&f, QStringLiteral("sale_plus_typed_%1").arg(c.currency ? "usd" : "ntd"));
+
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL_PLUS FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?",
+                                {text(f.CDS_DataMaster, "MASTERBILLID")})
+                             .toDouble(),
+                         c.plus);
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest

@@ -752,6 +752,9 @@ void TFormDocument::bindDocumentHandlers()
         set.fieldByName(QStringLiteral("ACCOUNT_ID"))->onValidate = [this](Field& f) { PlusAccountValidate(f); };
         for (const char* amount : {"V_PLUS_AMT", "PLUS_AMT"})
             data::roundAsWritten(*set.fieldByName(QLatin1String(amount)), totalsRounding());
+        // The footer follows the row being typed, not only the rows posted.
+        for (const char* name : {"P_M", "V_PLUS_AMT"})
+            set.fieldByName(QLatin1String(name))->onChange = [this](Field&) { plusRowChanged(); };
     };
     p.onNewRecord = [this](ClientDataSet&) { CDS_DataPlusNewRecord(); };
     p.beforeInsert = [this](ClientDataSet&) { CDS_DataSubBeforeChange(); };
@@ -1893,13 +1896,18 @@ void TFormDocument::CDS_DataPlusAfterChange()
 {
     if (browsing() || m_stamping)
         return;
-    double sum = 0;
-    for (int i = 0; i < CDS_DataPlus->recordCount(); ++i) {
-        ClientDataSet::RowScope scope(*CDS_DataPlus, i);
-        sum += CDS_DataPlus->fieldByName(QStringLiteral("PLUS_AMT"))->asFloat();
-    }
+    // The row being typed counts with what it holds so far.
+    const double sum = CDS_DataPlus->sum(*CDS_DataPlus->fieldByName(QStringLiteral("PLUS_AMT")));
     M("TOTAL_PLUS")->setAsFloat(core::RoundNum(sum, settings().totalDecimals));
     CalcBillTotal();
+}
+
+void TFormDocument::plusRowChanged()
+{
+    if (browsing() || m_stamping || !CDS_DataPlus->isEditing())
+        return;
+    CDS_DataPlusBeforePost();
+    CDS_DataPlusAfterChange();
 }
 
 void TFormDocument::SbtnPlusInsertClick()

@@ -194,6 +194,9 @@ class TFormDocument : public TFormBillBase {
     virtual void CDS_DataPlusNewRecord();
     virtual void CDS_DataPlusBeforePost();
     virtual void CDS_DataPlusAfterChange();
+    /// The sign or amount of the add/deduct row being typed changed: its signed amount and the
+    /// totals follow at once.
+    void plusRowChanged();
     virtual void PlusItemValidate(data::Field& field);
     virtual void PlusRateValidate(data::Field& field);
     virtual void PlusAccountValidate(data::Field& field);

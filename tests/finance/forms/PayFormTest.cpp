@@ -1528,6 +1528,54 @@ TEST_F(PayForm, AStoredDollarReceiptShowsItsFooterInCentsWhenTheClerkComesBackTo
     EXPECT_EQ(script.pending(), 0);
 }
 
+// The footer follows an add/deduct row as its amount is typed, before the row is posted: at the whole
+// NT$ a new database ships with, and for a dollar sale at its cents.
+TEST_F(PayForm, AReceiptsFooterFollowsAnAddDeductAmountAsItIsTyped)
+{
+    ASSERT_EQ(core::iSal_totdot, 0);
+    session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
+                  "MATCHING (MONEY_ID)");
+    const struct {
+        const char* party;
+        double rate; ///< the sale's; 1 for NT$
+        double due;
+        const char *cash, *fee;            ///< typed
+        const char *shownPlus, *shownPaid; ///< 加減項額 and 付款合計 while the row is typed
+    } cases[] = {{"FN", 1, 1000, "970", "30", "30", "1,000"}, {"FU", 31.5, 100, "97.5", "2.5", "2.50", "100.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.party);
+        testsupport::DialogScript script;
+        session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES (?, '加減')", {QString::fromLatin1(c.party)});
+        const QString sale = document("CUSTSALE_MASTER", "CUST_CORP", c.party, "銷貨單", -2, c.due, false);
+        if (c.rate != 1)
+            conn().exec("UPDATE CUSTSALE_MASTER SET MONEY_ID = 'USD', MONEY_RATE = ? WHERE MASTERBILLID = ?",
+                        {c.rate, sale});
+        auto& f = receipt();
+        start(f, c.party);
+        typeAmount(f, "CASH_AMT", c.cash);
+        f.documentPages->setCurrentWidget(f.plusGrid->parentWidget());
+        f.plusGrid->setFocus();
+        press(Qt::Key_Insert);
+        typeCell(f.plusGrid, "PLUS_ITEMID", "F1");
+        typeCell(f.plusGrid, "V_PLUS_AMT", QString::fromLatin1(c.fee));
+        ASSERT_EQ(f.CDS_PayPlus->state(), data::DataSetState::Insert) << "the row is still being typed";
+        EXPECT_DOUBLE_EQ(field(f, "TOTAL_PLUS")->asFloat(), QString::fromLatin1(c.fee).toDouble());
+        EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), c.due);
+        testsupport::settle(); // the footer's boxes show what they hold when next painted
+        EXPECT_EQ(child<QLineEdit>(f, "PanelDue_TOTAL_PLUS")->text(), QLatin1String(c.shownPlus));
+        EXPECT_EQ(child<QLineEdit>(f, "PanelDue_TOT_PATCH")->text(), QLatin1String(c.shownPaid));
+        testsupport::screenshot(&f, QStringLiteral("receipt_plus_typed_%1").arg(QLatin1String(c.party)));
+
+        click(f.settleButton);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_DOUBLE_EQ(surplus("CUSTSALE_MASTER", sale), 0);
+        EXPECT_BOOKS(conn());
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
 // The cheque page's and the add/deduct page's 插入細項 leave the clerk typing in the new row; the
 // bank search of a cheque row shows its columns by their names and every bank at once.
 TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
