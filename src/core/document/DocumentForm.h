@@ -293,7 +293,7 @@ class TFormDocument : public TFormBillBase {
     /// The current line holds no code, name, remark or figure: nothing was typed on it.
     bool lineLeftBlank() const override;
     void postOpenRows() override;
-    /// Refuses a save with no party, or a new document with no line where it has no party.
+    /// Refuses a save with no party, or a new document with no line.
     void refuseEmptyDocument() override;
     /// The save of the document with its add/deduct, point and companion rows.
     void saveDocument() override;
