@@ -803,6 +803,8 @@ void TFormSettlement::CDS_DataMasterBeforePost()
     // The balance question comes before the number is drawn: a payment left unsaved keeps no number.
     TFormBill::CDS_DataMasterBeforePost(); // NOLINT(bugprone-parent-virtual-call)
     postOpenRows();
+    // A row started in the grid and given no document settles nothing: it goes before the totals.
+    dropBlankLines();
     chequesInDocumentMoney();
     CalcBillTotal();
     // Before the balance question: an amount that cannot stand is not worth asking about.

@@ -124,7 +124,6 @@ class TFormSettlement : public document::TFormBillBase {
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool lineLeftBlank() const override;
     void stampLines() override;
-    void CDS_DataSubNewRecord() override {}
     /// The documents' open amounts must be what the rows were loaded with: another payment or
     /// receipt saved since would otherwise settle a document twice.
     void checkWithinSave(db::Connection& connection) override;

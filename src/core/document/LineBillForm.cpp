@@ -484,12 +484,7 @@ bool TFormBillBase::lineLeftBlank() const
 void TFormBillBase::stampLines()
 {
     const QScopedValueRollback<bool> stamping(m_stamping, true);
-    // A line left as it was started (the empty line Enter adds at the end) is not part of the bill.
-    for (int i = CDS_DataSub->recordCount(); i >= 1; --i) {
-        CDS_DataSub->setRecNo(i);
-        if (lineLeftBlank())
-            CDS_DataSub->deleteRecord();
-    }
+    dropBlankLines();
     // Keys in the order the lines stand, never repeated, so the stored order is the one shown; lines
     // ordered by what they name (settlement rows) have no key.
     const bool keyed = lineField("KEYINTIME") != nullptr;
@@ -505,6 +500,17 @@ void TFormBillBase::stampLines()
         stampLine();
         CDS_DataSub->post();
     });
+}
+
+void TFormBillBase::dropBlankLines()
+{
+    const QScopedValueRollback<bool> stamping(m_stamping, true);
+    // A line left as it was started (the empty line Enter adds at the end) is not part of the bill.
+    for (int i = CDS_DataSub->recordCount(); i >= 1; --i) {
+        CDS_DataSub->setRecNo(i);
+        if (lineLeftBlank())
+            CDS_DataSub->deleteRecord();
+    }
 }
 
 QStringList TFormBillBase::lineKeysInOrder(ClientDataSet& set)

@@ -160,6 +160,8 @@ class TFormBillBase : public TFormBill {
     /// Before the save: drops the lines left blank, gives the lines keys in the order they stand
     /// and the header's number, date and kind.
     virtual void stampLines();
+    /// Drops the lines left blank (lineLeftBlank), which are no part of the bill.
+    void dropBlankLines();
     /// "插入細項" on a set of keyed rows: a row before the current one, keyed just before it. Several
     /// inserted at one place share that key until the save gives each its own (lineKeysInOrder).
     void insertLineBefore(data::ClientDataSet& set);

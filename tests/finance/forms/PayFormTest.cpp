@@ -1576,6 +1576,47 @@ TEST_F(PayForm, AReceiptsFooterFollowsAnAddDeductAmountAsItIsTyped)
     }
 }
 
+// A settlement row started in the grid and given no document settles nothing, whatever note it took:
+// the save leaves it out, as a document leaves out a line started and left blank.
+TEST_F(PayForm, ASettlementRowNamingNoDocumentIsLeftOutOfTheSave)
+{
+    const struct {
+        bool receipt;
+        const char *table, *party, *partyId, *flag, *rows;
+    } cases[] = {
+        {true, "CUSTSALE_MASTER", "CUST_CORP", "B1", "銷貨單", "REC_SUB"},
+        {false, "PURCHASE_MASTER", "SUPP_CORP", "B2", "進貨單", "PAY_SUB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        testsupport::DialogScript script;
+        session->exec(QStringLiteral("INSERT INTO %1 (CORP_ID, CORP_NAME) VALUES (?, '空列')")
+                          .arg(c.receipt ? QStringLiteral("CUSTOMER") : QStringLiteral("SUPPLIER")),
+                      {QString::fromLatin1(c.partyId)});
+        const QString settled = document(c.table, c.party, c.partyId, c.flag, -2, 500, false);
+        auto& f = c.receipt ? receipt() : payment();
+        start(f, c.partyId);
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), 1);
+        clickRow(f.linesGrid, 0);
+        press(Qt::Key_Down);
+        ASSERT_EQ(f.CDS_DataSub->recordCount(), 2) << "Down on the last row started one";
+        typeCell(f.linesGrid, "REMARKSUB", QStringLiteral("note"));
+        typeAmount(f, "CASH_AMT", "500");
+        click(f.settleButton);
+        press(Qt::Key_F8);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        const QString number = field(f, "MASTERBILLID")->asString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(c.rows)),
+                        {number}),
+                  1);
+        EXPECT_EQ(f.CDS_DataSub->recordCount(), 1);
+        EXPECT_DOUBLE_EQ(surplus(c.table, settled), 0);
+        EXPECT_BOOKS(conn());
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
+}
+
 // The cheque page's and the add/deduct page's 插入細項 leave the clerk typing in the new row; the
 // bank search of a cheque row shows its columns by their names and every bank at once.
 TEST_F(PayForm, InsertingARowTypesIntoItAndTheBankSearchShowsEveryBankByName)
