@@ -22,6 +22,7 @@
 #include "shell/FrmMainErp.h"
 #include "support/Clerk.h"
 #include "support/DialogScript.h"
+#include "support/LineGridChecks.h"
 #include "support/ProgramSession.h"
 
 #include <QAbstractButton>
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -354,6 +356,35 @@ TEST(FormsOnScreenSale, TotalsInThousandsShowWholeAtTheOpeningSize)
     window->close();
 }
 
+QStringList amountsOutOfSight(QWidget* form);
+
+// A goods receipt opened at its own size, as the menu opens it: its lines show their amount (小計)
+// without scrolling, at the whole NT$ a new database ships with.
+TEST(FormsOnScreenPurchase, ALineShowsItsWholeAmountAtTheOpeningSize)
+{
+    testsupport::ProgramSession session(QStringLiteral("screen_purchase_lines"));
+    seed(session);
+    testsupport::DialogScript script;
+    auto window = mainWindow();
+    ui::Form* form = openItem(*window, 31);
+    ASSERT_NE(form, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    auto& receipt = dynamic_cast<document::TFormDocument&>(*form);
+    receipt.newButton->click();
+    receipt.CDS_DataMaster->fieldByName(QStringLiteral("SUPP_CORP_ID"))->setAsString(QStringLiteral("S001"));
+    receipt.enterLine(QStringLiteral("P002"), 4321);
+    settle();
+    const int amount = testsupport::columnOf(*receipt.linesGrid, "AMT");
+    ASSERT_GE(amount, 0);
+    EXPECT_EQ(receipt.linesGrid->model()->index(0, amount).data(Qt::DisplayRole).toString(), QStringLiteral("648,150"));
+    EXPECT_EQ(amountsOutOfSight(form), QStringList());
+    saveScreen(*window, QStringLiteral("purchase_opening_size"));
+    script.expectMessage(QStringLiteral("確定關閉進貨單據維護?"), ui::Yes);
+    window->close();
+}
+
 // --- every registered form and report ------------------------------------------------------------
 
 /// A form of the registry opened as the menu opens it: an MDI child in the work area, or a window of
@@ -492,6 +523,29 @@ QStringList narrowDateColumns(QWidget* form)
     return out;
 }
 
+/// Shown grids whose line amount (小計, AMT) lies beyond what the grid shows before it is scrolled:
+/// the figure a clerk checks each line by.
+QStringList amountsOutOfSight(QWidget* form)
+{
+    QStringList out;
+    for (const widgets::DataGrid* grid : form->findChildren<widgets::DataGrid*>()) {
+        if (!grid->isVisible())
+            continue;
+        const QHeaderView* header = grid->horizontalHeader();
+        for (int c = 0; c < grid->dataModel()->columnCount(); ++c)
+            if (const data::Field* f = grid->dataModel()->fieldAt(c);
+                f && f->fieldName() == QLatin1String("AMT") && !grid->isColumnHidden(c)) {
+                const int right = header->sectionPosition(c) + header->sectionSize(c);
+                if (right > grid->viewport()->width())
+                    out << QStringLiteral("%1 column %2 ends at %3 past %4")
+                               .arg(nameOf(grid), grid->model()->headerData(c, Qt::Horizontal).toString())
+                               .arg(right)
+                               .arg(grid->viewport()->width());
+            }
+    }
+    return out;
+}
+
 class RegistryOnScreen : public ::testing::Test {
   protected:
     void SetUp() override
@@ -557,7 +611,7 @@ TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
         if (records && records->formPages->currentWidget() != records->editPage) {
             records->showEditPage();
             settle();
-            for (const QString& fault : outOfReach(o, workArea))
+            for (const QString& fault : outOfReach(o, workArea) + amountsOutOfSight(o.form))
                 found << name + QStringLiteral(" first size, record: ") + fault;
         }
         static const QStringList pictures = {

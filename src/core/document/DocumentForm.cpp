@@ -901,10 +901,15 @@ void TFormDocument::bindLineFields()
     for (const char* name : {"B_PRICE", "V_PRICE", "AMT"})
         if (Field* f = lineField(name)) {
             f->setDisplayFormat(priceFormat);
-            f->onGetText = [this, amount = qstrcmp(name, "AMT") == 0](Field& field, bool display) {
+            const bool amount = qstrcmp(name, "AMT") == 0;
+            // A trade line's amount is worked out at the totals' decimals and shows at them,
+            // whatever the decimals of the prices it comes from.
+            const bool atTotals =
+                amount && (m_kind.price == PriceSource::Sale || m_kind.price == PriceSource::Purchase);
+            f->onGetText = [this, amount, atTotals](Field& field, bool display) {
                 if (!display || field.isNull())
                     return field.asString();
-                if (!inForeignMoney())
+                if (!inForeignMoney() && !atTotals)
                     return field.displayFormat().isEmpty()
                                ? field.asString()
                                : platform::formatFloat(field.displayFormat(), field.asFloat());

@@ -203,6 +203,8 @@ void TFormBillBase::buildLinePage(const std::vector<widgets::GridColumn>& column
     linesGrid->setEnterWalksCells(true);
     linesGrid->setEntryFields(entryFields);
     linesGrid->setColumns(columns);
+    // The window opens wide enough to show a line up to its amount, the figure each line is checked by.
+    linesGrid->setWidthHintThrough(QStringLiteral("AMT"));
     lines->addWidget(linesGrid, 1);
     LineButtons = new QVBoxLayout;
     insertLineButton = lineButton("SpeedButton3", QStringLiteral("插入細項"), TabSheetLines);

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -258,6 +259,11 @@ data::Field* DataSetModel::fieldAt(int column) const
     if (!set || column < 0 || column >= int(m_shown.size()))
         return nullptr;
     return set->findField(m_shown[size_t(column)].field);
+}
+
+QString DataSetModel::fieldNameAt(int column) const
+{
+    return column < 0 || column >= int(m_shown.size()) ? QString() : m_shown[size_t(column)].field;
 }
 
 QString DataSetModel::titleAt(int column) const
@@ -703,6 +709,31 @@ void DataGrid::resetLayout(const GridLayoutFile& file)
     m_model->setColumns(m_design);
     for (int v = 0; v < horizontalHeader()->count(); ++v)
         horizontalHeader()->moveSection(horizontalHeader()->visualIndex(v), v);
+}
+
+void DataGrid::setWidthHintThrough(const QString& fieldName)
+{
+    m_widthHintThrough = fieldName;
+    updateGeometry();
+}
+
+QSize DataGrid::sizeHint() const
+{
+    QSize hint = QTableView::sizeHint();
+    if (m_widthHintThrough.isEmpty())
+        return hint;
+    const QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (m_model->fieldNameAt(c).compare(m_widthHintThrough, Qt::CaseInsensitive) != 0 || isColumnHidden(c))
+            continue;
+        // Room for the row numbers, the frame and a vertical scroll bar once the rows fill the grid.
+        const int rowHeader = verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width();
+        const int through = header->sectionPosition(c) + header->sectionSize(c) + rowHeader + 2 * frameWidth() +
+                            verticalScrollBar()->sizeHint().width();
+        hint.setWidth(std::max(hint.width(), through));
+        break;
+    }
+    return hint;
 }
 
 void DataGrid::setRowSelect(bool on)

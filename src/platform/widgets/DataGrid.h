@@ -95,6 +95,8 @@ class DataSetModel : public QAbstractTableModel {
     void setColumns(std::vector<GridColumn> columns);
     /// The field of a model column, or null.
     data::Field* fieldAt(int column) const;
+    /// The name of a model column's field, known before the set opens; empty when there is none.
+    QString fieldNameAt(int column) const;
     QString titleAt(int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -262,6 +264,11 @@ class DataGrid : public QTableView {
     /// Where a picker of the current cell pops up: at the mouse over the grid, else below the cell.
     QPoint pickerPosition() const;
 
+    /// The grid asks for the width that shows its columns up to this field's without scrolling; the
+    /// columns after it may need a scroll. Empty: the view's own size hint.
+    void setWidthHintThrough(const QString& fieldName);
+    QSize sizeHint() const override;
+
     /// Keys before the grid handles them; the handler may swallow or replace a key.
     std::function<void(ui::Key&)> onKeyDown;
     std::function<void(ui::Key&)> onKeyPress;
@@ -317,6 +324,7 @@ class DataGrid : public QTableView {
     bool m_resetting = false;        ///< the model is being reset
     bool m_movingCurrent = false;    ///< the view is moving its current cell
     int m_lastColumn = 0;
+    QString m_widthHintThrough;
 };
 
 } // namespace widgets
