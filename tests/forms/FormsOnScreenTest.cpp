@@ -604,7 +604,7 @@ TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
         if (!o.form)
             continue;
         ++opened;
-        for (const QString& fault : outOfReach(o, workArea) + narrowDateColumns(o.form))
+        for (const QString& fault : outOfReach(o, workArea) + narrowDateColumns(o.form) + amountsOutOfSight(o.form))
             found << name + QStringLiteral(" first size: ") + fault;
         // The record as the clerk sees it after the list, at the same size.
         auto* records = qobject_cast<core::TFormDataClass*>(o.form.data());
@@ -626,7 +626,7 @@ TEST_F(RegistryOnScreen, EveryInputAndButtonIsWithinReach)
             o.form->showMaximized();
         settle();
         if (o.form)
-            for (const QString& fault : outOfReach(o, workArea))
+            for (const QString& fault : outOfReach(o, workArea) + amountsOutOfSight(o.form))
                 found << name + QStringLiteral(" maximised: ") + fault;
         closeOpened(o);
     }

@@ -453,8 +453,10 @@ TEST_F(SaleKeys, TheTotalsFollowAnAddDeductAmountAsItIsTyped)
         press(Qt::Key_Return);
         f.DBGridDataPlus->editField(QStringLiteral("V_PLUS_AMT"));
         type(QString::fromLatin1(c.amount));
-        press(Qt::Key_Return);
+        press(Qt::Key_Tab); // on to the row's remark
         ASSERT_EQ(f.CDS_DataPlus->state(), data::DataSetState::Insert) << "the row is still being typed";
+        ASSERT_EQ(f.CDS_DataPlus->recordCount(), 1);
+        ASSERT_EQ(f.DBGridDataPlus->selectedField()->fieldName(), "PLUS_REMARK");
         EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_PLUS"), c.plus);
         EXPECT_DOUBLE_EQ(num(f.CDS_DataMaster, "TOTAL_MONEY"), before + c.plus);
         auto* shownPlus = f.findChild<QLineEdit*>(QStringLiteral("PanelTotals1_TOTAL_PLUS"));
