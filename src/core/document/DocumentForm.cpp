@@ -1130,7 +1130,7 @@ void TFormDocument::refuseEmptyDocument()
     }
     // A stored document emptied line by line may be saved as it is; a new one must hold a line, or
     // it would store a number and a total of nothing.
-    if (CDS_DataMaster->state() != DataSetState::Insert)
+    if (m_storesEmpty || CDS_DataMaster->state() != DataSetState::Insert)
         return;
     bool anyLine = false;
     data::forEachRow(*CDS_DataSub, [&] { anyLine = anyLine || !lineLeftBlank(); });
