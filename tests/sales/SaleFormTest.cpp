@@ -7,6 +7,8 @@
 #include "core/document/DocumentRules.h"
 #include "platform/Errors.h"
 #include "platform/data/ExactSum.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/text/NumberText.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/Controls.h"
@@ -547,6 +549,73 @@ TEST_F(SaleTest, ApprovedAndSettledSalesAreLocked)
     f.deleteButton->click();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toInt(), 1);
     EXPECT_EQ(script.pending(), 0);
+}
+
+// Clerk B, on a connection of their own, settles part of a sale or withdraws that settlement while
+// clerk A has the sale on the screen: A's save or delete must leave what B committed as it stands.
+TEST_F(SaleTest, ASettlementCommittedWhileTheSaleIsOpenIsNotWrittenOver)
+{
+    db::Connection colleague(testsupport::embeddedParams(session->database()));
+    QString number;
+    auto settle = [&] {
+        colleague.exec(
+            "INSERT INTO REC_SUB (MASTERBILLID, TRAN_BILLID, PATCH_AMT, FLAG_MARK) VALUES ('R1', ?, 30, 'P')",
+            {number});
+    };
+    auto withdraw = [&] { colleague.exec("DELETE FROM REC_SUB WHERE MASTERBILLID = 'R1'"); };
+    auto storedFigures = [&] {
+        db::Query q(conn(), "SELECT PAYED_AMT, SURPLUS, TOTAL_SURPLUS FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?");
+        q.bind(0, number);
+        q.open();
+        return q.next() ? QStringLiteral("%1/%2/%3").arg(q.asFloat(0)).arg(q.asFloat(1)).arg(q.asFloat(2))
+                        : QStringLiteral("gone");
+    };
+
+    {
+        SCOPED_TRACE("settled after the edit began: the save is refused as an edit of a settled sale");
+        DialogScript script;
+        sales::TFormCustSale& f = savedSale(number);
+        testsupport::click(f.editButton);
+        f.enterLine("P2", 1);
+        settle();
+        script.expectMessage("單據已沖帳不可修改..!");
+        testsupport::click(f.saveButton);
+        EXPECT_EQ(storedFigures(), "30/75/105");
+        EXPECT_EQ(stored("CUSTSALE_DETAIL", number), 1);
+        script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
+        testsupport::click(f.cancelButton);
+        EXPECT_EQ(script.pending(), 0);
+        withdraw();
+    }
+    {
+        SCOPED_TRACE("read while settled, withdrawn before the edit: the save is told and the sale read again");
+        DialogScript script;
+        settle();
+        sales::TFormCustSale& f = open();
+        ASSERT_TRUE(f.CDS_DataMaster->locate("MASTERBILLID", number));
+        EXPECT_EQ(num(f.CDS_DataMaster, "PAYED_AMT"), 30);
+        withdraw();
+        testsupport::click(f.editButton);
+        f.enterLine("P2", 1);
+        script.expectMessage("此筆資料已被其他使用者修改..!");
+        testsupport::click(f.saveButton);
+        EXPECT_EQ(storedFigures(), "0/105/105");
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(num(f.CDS_DataMaster, "PAYED_AMT"), 0) << "the form shows the sale as stored now";
+        EXPECT_EQ(script.pending(), 0);
+    }
+    {
+        SCOPED_TRACE("settled while the delete is being confirmed: the delete is refused");
+        DialogScript script;
+        sales::TFormCustSale& f = open();
+        ASSERT_TRUE(f.CDS_DataMaster->locate("MASTERBILLID", number));
+        script.expectMessage("確定刪除該筆資料  ?", ui::Yes, settle).expectMessage("單據已沖帳不可刪除..!");
+        testsupport::click(f.deleteButton);
+        EXPECT_EQ(storedFigures(), "30/75/105");
+        EXPECT_EQ(stored("CUSTSALE_DETAIL", number), 1);
+        EXPECT_EQ(f.CDS_DataMaster->recordCount(), 1);
+        EXPECT_EQ(script.pending(), 0);
+    }
 }
 
 TEST_F(SaleTest, ApprovingWhileEditingSurvivesTheSave)

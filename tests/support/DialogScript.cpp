@@ -25,9 +25,9 @@ DialogScript::~DialogScript()
         ADD_FAILURE() << "Expected " << typeName(s.type) << " \"" << s.match.toStdString() << "\" was never shown";
 }
 
-DialogScript& DialogScript::expectMessage(const QString& text, ui::Button answer)
+DialogScript& DialogScript::expectMessage(const QString& text, ui::Button answer, std::function<void()> meanwhile)
 {
-    m_script.push_back({Step::Message, text, answer, {}, {}});
+    m_script.push_back({Step::Message, text, answer, {}, {}, std::move(meanwhile)});
     return *this;
 }
 
@@ -77,6 +77,8 @@ ui::Button DialogScript::message(const ui::MessageRequest& request)
     if (!s)
         return (request.buttons & ui::Cancel) ? ui::Cancel : (request.buttons & ui::No) ? ui::No : ui::Ok;
     EXPECT_TRUE(request.buttons & s->answer) << "The box \"" << request.text.toStdString() << "\" has no such button";
+    if (s->meanwhile)
+        s->meanwhile();
     return s->answer;
 }
 

@@ -21,8 +21,9 @@ class DialogScript : public ui::DialogService {
     DialogScript();
     ~DialogScript() override;
 
-    /// A message box whose text contains `text` ("" matches any), answered with `answer`.
-    DialogScript& expectMessage(const QString& text, ui::Button answer = ui::Ok);
+    /// A message box whose text contains `text` ("" matches any), answered with `answer`; `meanwhile`
+    /// is what happens elsewhere while the box waits for the clerk (a colleague's commit).
+    DialogScript& expectMessage(const QString& text, ui::Button answer = ui::Ok, std::function<void()> meanwhile = {});
     /// An input box whose prompt contains `prompt`, answered with the text (nothing = cancel).
     DialogScript& expectInput(const QString& prompt, std::optional<QString> answer);
     /// A file dialog, answered with the name ("" = cancel).
@@ -49,6 +50,7 @@ class DialogScript : public ui::DialogService {
         ui::Button answer = ui::Ok;
         std::optional<QString> text;
         std::function<int(QDialog&)> action;
+        std::function<void()> meanwhile = {};
     };
     std::optional<Step> next(Step::Type type, const QString& shown);
 

@@ -288,8 +288,12 @@ QString TFormBill::voucherNumber(const QString& number)
 void TFormBill::deleteDocument(const QString& number, const QString& voucher)
 {
     const data::Field* flag = CDS_DataMaster->findField(QStringLiteral("FLAG_ID"));
-    DeleteBill(connection(), m_kind, m_trade, number, flag ? flag->asString() : QString(), voucher,
-               {[&](MovedRows& moved) { companionRows(number, moved); }, [&] { deleteCompanions(number); }});
+    try {
+        DeleteBill(connection(), m_kind, m_trade, number, flag ? flag->asString() : QString(), voucher,
+                   {[&](MovedRows& moved) { companionRows(number, moved); }, [&] { deleteCompanions(number); }});
+    } catch (const SaveRefused& e) {
+        refuse(e.message());
+    }
 }
 
 void TFormBill::storeDocument(const std::function<void()>& save, std::initializer_list<data::ClientDataSet*> sets,
@@ -307,6 +311,10 @@ void TFormBill::storeDocument(const std::function<void()>& save, std::initialize
     } catch (const SaveRefused& e) {
         m_saveFailed = true;
         refuse(e.message());
+    } catch (const data::RecordChanged&) {
+        // Told as every form tells it, with the document read again as it is stored now.
+        m_saveFailed = true;
+        throw;
     } catch (const db::Error& e) {
         m_saveFailed = true;
         if (e.inUse())
@@ -363,13 +371,7 @@ QString TFormBill::storedApproval(const QString& number)
 
 bool TFormBill::settled(const QString& number)
 {
-    if (m_kind.settleTable.isEmpty())
-        return false;
-    return connection()
-        .scalar(
-            QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE TRAN_BILLID = ? AND PATCH_AMT <> 0").arg(m_kind.settleTable),
-            {number})
-        .isValid();
+    return settledDocument(connection(), m_kind, number);
 }
 
 void TFormBill::SBtnAgreeClick()

@@ -4,6 +4,7 @@
 #include "core/NumberChecks.h"
 #include "core/Numbering.h"
 #include "core/Rounding.h"
+#include "core/document/DocumentRules.h"
 #include "core/document/KitOrders.h"
 #include "core/document/SavePhases.h"
 #include "core/document/StockLedger.h"
@@ -242,6 +243,33 @@ void MovedRowLocks::take(int lockTimeout)
 
 namespace {
 
+/// Takes the stored document's master row before the save writes over it, and refuses the save
+/// when a receipt or payment settled the document since its clerk read it: the row holds the
+/// settled figures (PAYED_AMT, and SURPLUS with it) the triggers keep, which the form's would
+/// overwrite. A settlement not committed yet waits for this save, and its own check then meets
+/// the document as this save leaves it.
+void refuseSettledSinceRead(db::Connection& connection, const DocumentRows& rows, const QString& number)
+{
+    const DocumentKind& kind = rows.kind;
+    const data::Field* paid = rows.master.findField(QStringLiteral("PAYED_AMT"));
+    if (kind.settleTable.isEmpty() || !paid)
+        return;
+    const QString sql = QStringLiteral("SELECT COALESCE(PAYED_AMT, 0) FROM %1 WHERE MASTERBILLID = ? WITH LOCK")
+                            .arg(kind.masterTable());
+    db::Query q(connection, sql);
+    q.bind(0, number);
+    q.open();
+    if (!q.next())
+        return;
+    const double stored = q.asFloat(0);
+    q.close();
+    if (settledDocument(connection, kind, number))
+        throw SaveRefused(settlementRefusal(true, false));
+    // A settlement withdrawn since the form read the document leaves no row to name.
+    if (core::RoundNum(stored - paid->asFloat(), 4) != 0)
+        throw data::RecordChanged(sql);
+}
+
 void saveOnce(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings, int lockTimeout)
 {
     const DocumentKind& kind = rows.kind;
@@ -291,6 +319,8 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     for (const LineTable& table : kind.lineSets)
         lineInsert(kind.stem + table.suffix, table.columns);
 
+    if (!rows.isNew)
+        refuseSettledSinceRead(connection, rows, number);
     for (const std::unique_ptr<db::Query>& d : ownDeletes) {
         d->bind(0, number);
         d->exec();
@@ -524,6 +554,10 @@ void DeleteBill(db::Connection& c, const BillKind& kind, const DocumentKind* tra
         tables << trade->pointTable();
     db::Transaction transaction(c);
     c.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number});
+    // Settled since the form looked: its row is now taken, so a settlement still to commit waits
+    // and finds the document gone.
+    if (!kind.settleTable.isEmpty() && settledDocument(c, kind, number))
+        throw SaveRefused(settlementRefusal(true, true));
     if (trade)
         lockStoredRows(c, *trade, number, companions.rows);
     for (const QString& table : tables)
@@ -542,6 +576,17 @@ void DeleteBill(db::Connection& c, const BillKind& kind, const DocumentKind* tra
         c.exec(QStringLiteral("DELETE FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?"), {voucher});
     }
     transaction.commit();
+}
+
+bool settledDocument(db::Connection& connection, const BillKind& kind, const QString& number)
+{
+    if (kind.settleTable.isEmpty())
+        return false;
+    return connection
+        .scalar(
+            QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE TRAN_BILLID = ? AND PATCH_AMT <> 0").arg(kind.settleTable),
+            {number})
+        .isValid();
 }
 
 void SaveBill(db::Connection& connection, const DocumentRows& rows, const DocumentSettings& settings)

@@ -92,9 +92,14 @@ struct DeleteCompanions {
 /// add/deduct and point rows, its ledger rows (the rows that followed them go on from the rows before
 /// them), the companions, the work orders made from it, and the voucher `voucher` names, if any.
 /// `trade` is the kind's trade side, null for a bill that trades nothing; `flagId` the stored
-/// FLAG_ID of its ledger rows.
+/// FLAG_ID of its ledger rows. A document a receipt or payment settles by then is refused
+/// (SaveRefused) and nothing is deleted.
 void DeleteBill(db::Connection& connection, const BillKind& kind, const DocumentKind* trade, const QString& number,
                 const QString& flagId, const QString& voucher, const DeleteCompanions& companions = {});
+
+/// Whether a receipt's or payment's row settles the stored document (a non-zero PATCH_AMT naming it in
+/// the kind's settleTable): a settled document is neither edited nor deleted.
+bool settledDocument(db::Connection& connection, const BillKind& kind, const QString& number);
 
 /// Why the document's values cannot be stored, naming the line; empty when they can: a number that is not
 /// finite or beyond what the business holds, a date outside 1900 to 2999, or, on a kind that moves stock, a
