@@ -6,10 +6,13 @@
 
 #include "platform/Errors.h"
 #include "platform/data/MasterDetail.h"
+#include "platform/db/Connection.h"
 #include "platform/os/WindowClass.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataControls.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
+#include "support/TestDatabase.h"
 
 #include <QFile>
 #include <QTimer>
@@ -441,6 +444,34 @@ TEST_F(PurchaseTest, TotalsFollowEachCellInEveryTaxMode)
 }
 
 } // namespace
+
+// A colleague's payment, on a connection of their own, settles part of a receipt the buyer is
+// editing: the buyer's save is refused and leaves the paid and open amounts as the payment made them.
+TEST_F(PurchaseTest, APaymentCommittedWhileTheReceiptIsEditedIsNotWrittenOver)
+{
+    DialogScript script;
+    purchase::TFormPurchase& f = newReceipt();
+    f.enterLine("P1", 2);
+    testsupport::click(f.saveButton);
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    testsupport::click(f.editButton);
+    f.enterLine("P2", 1);
+    {
+        db::Connection colleague(testsupport::embeddedParams(session->database()));
+        colleague.exec(
+            "INSERT INTO PAY_SUB (MASTERBILLID, TRAN_BILLID, PATCH_AMT, FLAG_MARK) VALUES ('Y1', ?, 50, 'P')",
+            {number});
+    }
+    script.expectMessage("單據已沖帳不可修改..!");
+    testsupport::click(f.saveButton);
+    EXPECT_EQ(scalar("SELECT PAYED_AMT FROM PURCHASE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 50);
+    EXPECT_EQ(scalar("SELECT TOTAL_SURPLUS - SURPLUS FROM PURCHASE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(),
+              50);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM PURCHASE_DETAIL WHERE MASTERBILLID = ?", {number}).toInt(), 1);
+    script.expectMessage("確定放棄編輯該筆資料  ?", ui::Yes);
+    testsupport::click(f.cancelButton);
+    EXPECT_EQ(script.pending(), 0);
+}
 
 TEST_F(PurchaseTest, DeletingAnEarlierReceiptChainsTheLaterOneFromTheOpening)
 {
