@@ -483,8 +483,6 @@ void LegacyImport::importDocuments(LegacyStep step)
     form->formTimer()->stop();
     form->afterOpening();
     form->sMainFlag = QLatin1String(kind->kindCode);
-    // A goods bill whose lines all count nothing is still stored, as an empty document.
-    form->storeEmptyDocuments(true);
     // Legacy lines name products by their code.
     form->findChild<QComboBox*>(QStringLiteral("ComboBox2"))->setCurrentIndex(0);
 

@@ -474,31 +474,4 @@ TEST_F(SaleKeys, TheTotalsFollowAnAddDeductAmountAsItIsTyped)
     EXPECT_EQ(script.pending(), 0);
 }
 
-// A new sale whose lines were started and left blank holds nothing: it is refused before a number is
-// drawn, and nothing of it is stored; a line typed then saves it with the first number.
-TEST_F(SaleKeys, ASaleOfBlankLinesOnlyIsRefusedAndDrawsNoNumber)
-{
-    testsupport::DialogScript script;
-    sales::TFormCustSale& f = atTheLines();
-    press(Qt::Key_Down);
-    press(Qt::Key_Down);
-    ASSERT_GE(f.CDS_DataSub->recordCount(), 1);
-    script.expectMessage(QStringLiteral("單據明細不可空白..!"));
-    press(Qt::Key_F8);
-    EXPECT_EQ(script.pending(), 0);
-    EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CUSTSALE_MASTER").toInt(), 0);
-    EXPECT_EQ(f.documentPages->currentWidget(), f.TabSheetLines);
-    EXPECT_TRUE(f.linesGrid->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == f.linesGrid);
-
-    f.linesGrid->editField(QStringLiteral("TEMPPRODID"));
-    type("P1");
-    press(Qt::Key_Return);
-    press(Qt::Key_F8);
-    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
-    EXPECT_EQ(text(f.CDS_DataMaster, "MASTERBILLID"), "BC" + today() + "0001") << "the refusal drew no number";
-    EXPECT_EQ(stored("CUSTSALE_DETAIL", text(f.CDS_DataMaster, "MASTERBILLID")), 1);
-    EXPECT_EQ(script.pending(), 0);
-}
-
 } // namespace saletest

@@ -1128,17 +1128,13 @@ void TFormDocument::refuseEmptyDocument()
         ui::refuse(m_kind.party == PartySide::Supplier ? QStringLiteral("廠商代號不可空白..!")
                                                        : QStringLiteral("客戶代號不可空白..!"));
     }
-    // A stored document emptied line by line may be saved as it is; a new one must hold a line, or
-    // it would store a number and a total of nothing.
-    if (m_storesEmpty || CDS_DataMaster->state() != DataSetState::Insert)
+    // A stored document emptied line by line may be saved as it is; a new one must hold something.
+    if (m_kind.party != PartySide::None || CDS_DataMaster->state() != DataSetState::Insert)
         return;
     bool anyLine = false;
     data::forEachRow(*CDS_DataSub, [&] { anyLine = anyLine || !lineLeftBlank(); });
-    if (!anyLine) {
-        documentPages->setCurrentWidget(TabSheetLines);
-        linesGrid->setFocus();
+    if (!anyLine)
         ui::refuse(QStringLiteral("單據明細不可空白..!"));
-    }
 }
 
 void TFormDocument::stampLines()

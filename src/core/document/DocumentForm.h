@@ -64,9 +64,6 @@ class TFormDocument : public TFormBillBase {
     /// The rule settings as loaded at the last connect, for this kind's side, with the cents a
     /// document in a foreign currency keeps.
     DocumentSettings settings() const;
-    /// A new document without a line is stored rather than refused: the legacy import keeps the bills
-    /// whose lines it cannot take.
-    void storeEmptyDocuments(bool on) { m_storesEmpty = on; }
 
     // --- data sets ------------------------------------------------------------------------------
     data::ClientDataSet* CDS_DataPlus; ///< its add/deduct rows
@@ -296,7 +293,7 @@ class TFormDocument : public TFormBillBase {
     /// The current line holds no code, name, remark or figure: nothing was typed on it.
     bool lineLeftBlank() const override;
     void postOpenRows() override;
-    /// Refuses a save with no party, or a new document with no line.
+    /// Refuses a save with no party, or a new document with no line where it has no party.
     void refuseEmptyDocument() override;
     /// The save of the document with its add/deduct, point and companion rows.
     void saveDocument() override;
@@ -391,7 +388,6 @@ class TFormDocument : public TFormBillBase {
     bool m_calculating = false;
     bool m_enteringLine = false; ///< enterLine fills a line: it is worked out once, when complete
     bool m_projectRow = true;    ///< the form keeps the header's project boxes
-    bool m_storesEmpty = false;  ///< a new document without a line is stored (storeEmptyDocuments)
     QLabel* m_pointLabel = nullptr;
     std::optional<QString> m_shownProject; ///< the project whose name Ed_Proj_Name shows
 
