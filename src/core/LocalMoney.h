@@ -58,6 +58,14 @@ inline QString localAmountSql(const QString& amount, const QString& rateColumn)
     return QStringLiteral("%1 * %2").arg(amount, localRateSql(rateColumn));
 }
 
+/// localAmountSql for an amount booked at `decimals`: a converted amount rounded there, as the vouchers
+/// book it, so that figures summed over documents add up as the books do; one in the local currency
+/// stays as stored.
+inline QString localAmountSql(const QString& amount, const QString& rateColumn, int decimals)
+{
+    return QStringLiteral("IIF(%1 = 1, %2, ROUND(%2 * %1, %3))").arg(localRateSql(rateColumn), amount).arg(decimals);
+}
+
 /// localUnitPrice as SQL over expressions for the price, the rate column and the pack quantity; the
 /// pack expression decides itself what a pack of 0 gives.
 inline QString localUnitPriceSql(const QString& price, const QString& rateColumn, const QString& pack)

@@ -22,12 +22,6 @@ const core::ReportOption kDateRule{.kind = core::ReportOption::Choice,
                                    .caption = "日期依據:",
                                    .items = {"單據日期", "帳款日期"}};
 
-/// `amount` of a document (its table aliased `alias`) in the local currency.
-QString local(const QString& amount, const QString& alias = {})
-{
-    return core::localAmountSql(QLatin1Char('(') + amount + QLatin1Char(')'), alias + QStringLiteral("MONEY_RATE"));
-}
-
 QString dateColumn(const ReportRun& run)
 {
     return run.option("RG_DateRule") == "1" ? QStringLiteral("ACC_DATE") : QStringLiteral("BILL_DATE");
@@ -95,6 +89,15 @@ const Side kEmployeeSide{QStringLiteral("EMPLOYEE_ID"), QStringLiteral("EMPLOYEE
 const Ledger kSalespeople{kEmployeeSide, kReceivables.kinds, kReceivables.figures, "TOTAL_MONEY",
                           {1, 2},        "EMPLOYEE_ID",      "EMPLOYEE_NAME"};
 
+/// `amount` of a document of kind `k` (its table aliased `alias`) in the local currency, at the
+/// decimals its side's totals are booked at.
+QString local(const Kind& k, const QString& amount, const QString& alias = {})
+{
+    const int decimals = QByteArray(k.table).startsWith("CUST") ? core::iSal_totdot : core::iIn_totdot;
+    return core::localAmountSql(QLatin1Char('(') + amount + QLatin1Char(')'), alias + QStringLiteral("MONEY_RATE"),
+                                decimals);
+}
+
 bool withCosts(const ReportRun& run)
 {
     return run.option("CheckBoxCostInclude") == "1";
@@ -145,7 +148,7 @@ ReportStatement statistics(const Ledger& l, const ReportRun& run)
     for (const Kind& k : kinds) {
         QStringList values;
         for (const Figure& f : l.figures)
-            values << QStringLiteral("%1 AS %2").arg(local(QLatin1String(f.expression)), QLatin1String(f.name));
+            values << QStringLiteral("%1 AS %2").arg(local(k, QLatin1String(f.expression)), QLatin1String(f.name));
         core::ReportConditions own;
         const QString end = balanceDocuments(date, run, own);
         if (run.option("CheckSurplus") == "1")
@@ -226,7 +229,7 @@ const QStringList kHeaderAmounts{"TOTAL_NETAMT", "TOTAL_TAXAMT", "TOTAL_TOTAMT",
 /// A header amount of a listed document, local, counted against where `k` is a return or an allowance.
 QString signedColumn(const Kind& k, const QString& column)
 {
-    return local(k.against ? QStringLiteral("-a.") + column : QStringLiteral("a.") + column, QStringLiteral("a."));
+    return local(k, k.against ? QStringLiteral("-a.") + column : QStringLiteral("a.") + column, QStringLiteral("a."));
 }
 
 /// The document header's columns of a listing, from MASTERBILLID to MONEY_RATE.
@@ -249,7 +252,7 @@ void headerColumns(SelectList& s, const Ledger& l, const Kind& k, const ReportRu
         s.add(QStringLiteral("a.") + c, c);
     for (const QString& c : kHeaderAmounts)
         s.add(signedColumn(k, c), c);
-    s.add(local(QStringLiteral("a.SURPLUS"), QStringLiteral("a.")), QStringLiteral("SURPLUS"));
+    s.add(local(k, QStringLiteral("a.SURPLUS"), QStringLiteral("a.")), QStringLiteral("SURPLUS"));
     for (const char* c : {"STOCK_ID", "STOCK_NAME", "NOTE", "FR_FLAG", "FR_NAME", "FR_ADDRESS", "FR_PHONE",
                           "INVOICE_CLASS", "INVOICE_DATE", "INVOICE_NUM", "BILL_KIND", "ACC_DATE", "PROJ_ID"})
         s.add(QStringLiteral("a.") + c, c);
@@ -266,8 +269,9 @@ void headerColumns(SelectList& s, const Ledger& l, const Kind& k, const ReportRu
     }
 }
 
-/// The prices and amounts of a line, shown local at its document's rate.
-const QStringList kLineMoney{"B_PRICE", "V_PRICE", "AMT", "TAX_AMT", "NET_PRICE", "TOT_PRICE", "TOT_AMT"};
+/// The amounts and the prices of a line, shown local at its document's rate; the prices keep their decimals.
+const QStringList kLineAmounts{"AMT", "TAX_AMT", "TOT_AMT"};
+const QStringList kLinePrices{"B_PRICE", "V_PRICE", "NET_PRICE", "TOT_PRICE"};
 
 /// The line's columns of a detail listing. A return's quantity and amount count against the balance;
 /// an allowance moves no goods, so its quantity is 0 and its amount counts against.
@@ -285,8 +289,10 @@ void lineColumns(SelectList& s, const Kind& k)
         const QString column = (k.against && (name == "V_QTY" || name == "AMT") ? "-b." : "b.") + name;
         if (allowance && name == "V_QTY")
             s.add("CAST(0 AS DOUBLE PRECISION)", name);
-        else if (kLineMoney.contains(name))
-            s.add(local(column, QStringLiteral("a.")), name);
+        else if (kLineAmounts.contains(name))
+            s.add(local(k, column, QStringLiteral("a.")), name);
+        else if (kLinePrices.contains(name))
+            s.add(core::localAmountSql(column, QStringLiteral("a.MONEY_RATE")), name);
         else
             s.add(column, name);
     }
@@ -320,7 +326,7 @@ ReportStatement partyFigures(const Ledger& l, const std::vector<Figure>& figures
         for (const Figure& f : figures)
             values << QStringLiteral("IIF(%1 IS NULL, 0, %2(%3)) AS %4")
                           .arg(party, k.against && !f.asStored ? QStringLiteral("-") : QString(),
-                               local(QLatin1String(f.expression)), QLatin1String(f.name));
+                               local(k, QLatin1String(f.expression)), QLatin1String(f.name));
         core::ReportConditions own;
         const QString end = balanceDocuments(date, run, own);
         if (byProject)
@@ -705,9 +711,9 @@ ReportStatement salespersonCustomers(const ReportRun& run)
         out = out.joined(first ? QString() : QStringLiteral(" UNION ALL "),
                          own.statement(QStringLiteral("SELECT EMPLOYEE_ID AS E, %1 AS P, %2 AS DT, %3 AS SURPLUS, "
                                                       "%4 AS THIS_AMT, %5 AS PAYED_AMT FROM %6 WHERE %7")
-                                           .arg(party, date, local(QStringLiteral("SURPLUS")),
-                                                local(sign + "(COALESCE(TOTAL_SURPLUS, 0) + COALESCE(NOW_PAY, 0))"),
-                                                local(sign + "(COALESCE(PAYED_AMT, 0) + COALESCE(NOW_PAY, 0))"),
+                                           .arg(party, date, local(k, QStringLiteral("SURPLUS")),
+                                                local(k, sign + "(COALESCE(TOTAL_SURPLUS, 0) + COALESCE(NOW_PAY, 0))"),
+                                                local(k, sign + "(COALESCE(PAYED_AMT, 0) + COALESCE(NOW_PAY, 0))"),
                                                 QLatin1String(k.table), end)));
         first = false;
     }
@@ -731,7 +737,7 @@ ReportStatement salespersonDocuments(const ReportRun& run)
             s.add(QStringLiteral("a.") + c, c);
         for (const QString& c : kHeaderAmounts)
             s.add(signedColumn(k, c), c);
-        s.add(local(QStringLiteral("a.SURPLUS"), QStringLiteral("a.")), QStringLiteral("SURPLUS"));
+        s.add(local(k, QStringLiteral("a.SURPLUS"), QStringLiteral("a.")), QStringLiteral("SURPLUS"));
         for (const char* c :
              {"STOCK_ID",       "STOCK_NAME",   "NOTE",        "FR_FLAG",   "FR_NAME",    "FR_ADDRESS", "FR_PHONE",
               "INVOICE_CLASS",  "INVOICE_DATE", "INVOICE_NUM", "BILL_KIND", "ACC_DATE",   "PROJ_ID",    "DEPART_ID",

@@ -52,11 +52,14 @@ ReportStatement aging(const AgingSide& a, const ReportRun& run)
     QStringList documents = a.documents;
     if (a.costDocuments && withCosts(run))
         documents << QLatin1String(a.costDocuments);
+    // At the decimals the side's totals are booked at.
+    const int decimals = &a == &kSupplierAging ? core::iIn_totdot : core::iSal_totdot;
     QStringList parts;
     for (const QString& t : documents)
         parts << QStringLiteral("SELECT %1 AS P, BILL_DATE, %2 AS SURPLUS FROM %3 WHERE %4 <= %5")
-                     .arg(a.side.party, core::localAmountSql(QStringLiteral("SURPLUS"), QStringLiteral("MONEY_RATE")),
-                          t, core::openDocumentDate(), upTo);
+                     .arg(a.side.party,
+                          core::localAmountSql(QStringLiteral("SURPLUS"), QStringLiteral("MONEY_RATE"), decimals), t,
+                          core::openDocumentDate(), upTo);
     QStringList buckets;
     for (int i = 0; i < 4; ++i)
         buckets << QStringLiteral("SUM(CASE WHEN d.BILL_DATE BETWEEN %1 AND %2 THEN d.SURPLUS ELSE 0 END) AS L%3")

@@ -3,6 +3,7 @@
 // together (debits equal credits, the sheet balances on the profit of the same span, each ledger's
 // opening and movements give its closing and the next period's opening).
 #include "TestReport.h"
+#include "core/Globals.h"
 #include "core/report/ReportForm.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Query.h"
@@ -176,6 +177,14 @@ void fillDocuments(testsupport::ProgramSession& s)
 double number(const data::DataPacket& rows, int r, const QString& field)
 {
     return rows.value(r, rows.indexOf(field)).toDouble();
+}
+
+/// A document's `amount` as the receivable and payable reports show it, as SQL: in NT$ at the document's
+/// rate, a converted amount rounded to the whole NT$ a new database books (an NT$ amount as stored).
+QString bookedSql(const char* amount)
+{
+    return QStringLiteral("IIF(COALESCE(NULLIF(MONEY_RATE, 0), 1) = 1, %1, ROUND(%1 * MONEY_RATE, 0))")
+        .arg(QLatin1String(amount));
 }
 
 core::ReportRun period(const char* from, const char* to)
@@ -903,13 +912,12 @@ TEST_F(LedgerReports, EveryListedDocumentCarriesItsPartysBalancesSummedOverItsDo
         const auto sum = [&](const QString& party, const QString& condition, const QString& day) {
             double total = 0;
             for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"})
-                total +=
-                    session
-                        ->scalar(QStringLiteral("SELECT COALESCE(SUM(SURPLUS * COALESCE(NULLIF(MONEY_RATE, 0), 1)), "
-                                                "0) FROM %1 WHERE %2 = ? AND %3 %4 ?")
-                                     .arg(QLatin1String(t), QLatin1String(c.party), date, condition),
-                                 {party, day})
-                        .toDouble();
+                total += session
+                             ->scalar(QStringLiteral("SELECT COALESCE(SUM(%5), 0) FROM %1 WHERE %2 = ? AND %3 %4 ?")
+                                          .arg(QLatin1String(t), QLatin1String(c.party), date, condition,
+                                               bookedSql("SURPLUS")),
+                                      {party, day})
+                             .toDouble();
             return total;
         };
         const core::ReportResult result = run(c.number, c.run);
@@ -993,10 +1001,9 @@ TEST_F(LedgerReports, TheReceivablesSummaryListsThePeriodBesideBalancesSummedByH
     std::vector<Stored> stored;
     for (const char* t : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER"}) {
         db::Query q(session->connection(),
-                    QStringLiteral("SELECT MASTERBILLID, CUST_CORP_ID, CUST_CORP_IDAC, BILL_DATE, ACC_DATE, "
-                                   "TOTAL_MONEY * COALESCE(NULLIF(MONEY_RATE, 0), 1), SURPLUS * "
-                                   "COALESCE(NULLIF(MONEY_RATE, 0), 1) FROM %1")
-                        .arg(QLatin1String(t)));
+                    QStringLiteral("SELECT MASTERBILLID, CUST_CORP_ID, CUST_CORP_IDAC, BILL_DATE, ACC_DATE, %2, %3 "
+                                   "FROM %1")
+                        .arg(QLatin1String(t), bookedSql("TOTAL_MONEY"), bookedSql("SURPLUS")));
         q.open();
         const double sign = QByteArray(t) == "CUSTSALE_MASTER" ? 1 : -1;
         while (q.next())
@@ -1330,7 +1337,9 @@ TEST_F(LedgerReports, SalespersonReportsSplitTheReceivablesByTheDocumentsSalespe
 TEST_F(LedgerReports, EveryPartysBalanceIsItsDocumentsOpenAmountsAndItsAgingAddsUpToIt)
 {
     // A dollar sale and goods receipt beside the NT$ documents: every figure is local, so that the
-    // parties' balances add up and agree with the books.
+    // parties' balances add up and agree with the books, at the whole NT$ a new database books.
+    ASSERT_EQ(core::iSal_totdot, 0);
+    ASSERT_EQ(core::iIn_totdot, 0);
     const QString dollars = QStringLiteral(
         "INSERT INTO %1 (MASTERBILLID, BILL_DATE, ACC_DATE, %2, FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_SURPLUS, "
         "TOTAL_MONEY, PAYED_AMT, SURPLUS, NOW_PAY, EMPLOYEE_ID, MONEY_ID, MONEY_RATE) VALUES (?, '2024/06/01', "
@@ -1352,9 +1361,7 @@ TEST_F(LedgerReports, EveryPartysBalanceIsItsDocumentsOpenAmountsAndItsAgingAdds
         double sum = 0;
         for (const QString& t : tables) {
             QString sql =
-                QStringLiteral("SELECT COALESCE(SUM(SURPLUS * COALESCE(NULLIF(MONEY_RATE, 0), 1)), 0) FROM %1 WHERE "
-                               "%2 = ?")
-                    .arg(t, column);
+                QStringLiteral("SELECT COALESCE(SUM(%3), 0) FROM %1 WHERE %2 = ?").arg(t, column, bookedSql("SURPLUS"));
             QVariantList values{party};
             if (!employee.isEmpty()) {
                 sql += " AND EMPLOYEE_ID = ?";
@@ -1403,9 +1410,12 @@ TEST_F(LedgerReports, EveryPartysBalanceIsItsDocumentsOpenAmountsAndItsAgingAdds
             EXPECT_DOUBLE_EQ(number(result.rows, i, "END_SURPLUS"), balance) << party.toString().toStdString();
             const int bill = result.rows.indexOf("MASTERBILLID");
             if (bill >= 0 && result.rows.value(i, bill).toString().endsWith("20240601001")) {
-                EXPECT_DOUBLE_EQ(number(result.rows, i, "SURPLUS"), 362.25 * 31.5);
+                EXPECT_DOUBLE_EQ(number(result.rows, i, "SURPLUS"), 11411); // 11,410.875
                 if (result.rows.indexOf("AMT") < 0) {
-                    EXPECT_DOUBLE_EQ(number(result.rows, i, "TOTAL_SURPLUS"), 362.25 * 31.5);
+                    EXPECT_DOUBLE_EQ(number(result.rows, i, "TOTAL_SURPLUS"), 11411);
+                    // 10,867.5 and 543.375: what is shown adds up.
+                    EXPECT_DOUBLE_EQ(number(result.rows, i, "TOTAL_NETAMT") + number(result.rows, i, "TOTAL_TAXAMT"),
+                                     11411);
                 }
             }
             if (result.rows.indexOf("LEVEL1") >= 0) {
