@@ -65,6 +65,11 @@ void TFormSettlement::bindPlusRows()
     plus.beforePost = [this](ClientDataSet&) { plusBeforePost(); };
     plus.afterPost = [this](ClientDataSet&) { CalcBillTotal(); };
     plus.afterDelete = [this](ClientDataSet&) { CalcBillTotal(); };
+    // The footer already counts a row being typed: a row given up (removed before it was posted) leaves it.
+    plus.afterCancel = [this](ClientDataSet&) {
+        if (!browsing())
+            CalcBillTotal();
+    };
     plus.afterOpen = [this](ClientDataSet& s) {
         s.fieldByName(QStringLiteral("PLUS_ITEMID"))->onValidate = [this](Field& f) { plusItemValidate(f); };
         s.fieldByName(QStringLiteral("U_RATE"))->onValidate = [this](Field& f) { plusRateValidate(f); };
@@ -81,9 +86,9 @@ void TFormSettlement::bindPlusRows()
 
 void TFormSettlement::plusRowChanged()
 {
-    ClientDataSet& p = *CDS_PayPlus;
-    if (browsing() || m_stamping || !p.isEditing())
+    if (browsing() || m_stamping || !CDS_PayPlus->isEditing())
         return;
+    ClientDataSet& p = *CDS_PayPlus;
     p.fieldByName(QStringLiteral("PLUS_AMT"))
         ->setAsFloat(plusAmount(p.fieldByName(QStringLiteral("P_M"))->asString(),
                                 p.fieldByName(QStringLiteral("V_PLUS_AMT"))->asFloat()));

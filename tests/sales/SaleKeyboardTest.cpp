@@ -2,6 +2,7 @@
 #include "SaleFixture.h"
 
 #include "platform/db/Query.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/Clerk.h"
 #include "support/DialogScript.h"
@@ -446,22 +447,32 @@ TEST_F(SaleKeys, TheTotalsFollowAnAddDeductAmountAsItIsTyped)
         ASSERT_GT(before, 0);
 
         f.documentPages->setCurrentWidget(f.TabSheetPlus);
-        f.DBGridDataPlus->setFocus();
-        press(Qt::Key_Down);
-        ASSERT_EQ(f.CDS_DataPlus->state(), data::DataSetState::Insert);
-        type("D1");
-        press(Qt::Key_Return);
-        f.DBGridDataPlus->editField(QStringLiteral("V_PLUS_AMT"));
-        type(QString::fromLatin1(c.amount));
-        press(Qt::Key_Tab); // on to the row's remark
-        ASSERT_EQ(f.CDS_DataPlus->state(), data::DataSetState::Insert) << "the row is still being typed";
-        ASSERT_EQ(f.CDS_DataPlus->recordCount(), 1);
-        ASSERT_EQ(f.DBGridDataPlus->selectedField()->fieldName(), "PLUS_REMARK");
-        EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_PLUS"), c.plus);
-        EXPECT_DOUBLE_EQ(num(f.CDS_DataMaster, "TOTAL_MONEY"), before + c.plus);
         auto* shownPlus = f.findChild<QLineEdit*>(QStringLiteral("PanelTotals1_TOTAL_PLUS"));
         ASSERT_NE(shownPlus, nullptr);
-        EXPECT_EQ(shownPlus->text(), QLatin1String(c.shownPlus));
+        const auto typeRow = [&] {
+            f.DBGridDataPlus->setFocus();
+            press(Qt::Key_Down);
+            ASSERT_EQ(f.CDS_DataPlus->state(), data::DataSetState::Insert);
+            type("D1");
+            press(Qt::Key_Return);
+            f.DBGridDataPlus->editField(QStringLiteral("V_PLUS_AMT"));
+            type(QString::fromLatin1(c.amount));
+            press(Qt::Key_Tab); // on to the row's remark
+            ASSERT_EQ(f.CDS_DataPlus->state(), data::DataSetState::Insert) << "the row is still being typed";
+            ASSERT_EQ(f.CDS_DataPlus->recordCount(), 1);
+            ASSERT_EQ(f.DBGridDataPlus->selectedField()->fieldName(), "PLUS_REMARK");
+            EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_PLUS"), c.plus);
+            EXPECT_DOUBLE_EQ(num(f.CDS_DataMaster, "TOTAL_MONEY"), before + c.plus);
+            EXPECT_EQ(shownPlus->text(), QLatin1String(c.shownPlus));
+        };
+        typeRow();
+        // Removed before it was posted, the row leaves the totals as they were.
+        script.expectMessage(QString::fromUtf8(ui::text::removeLine), ui::Yes);
+        QTest::mouseClick(f.SbtnPlusDelete, Qt::LeftButton);
+        EXPECT_EQ(f.CDS_DataPlus->recordCount(), 0);
+        EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_PLUS"), 0);
+        EXPECT_DOUBLE_EQ(num(f.CDS_DataMaster, "TOTAL_MONEY"), before);
+        typeRow();
         testsupport::screenshot(&f, QStringLiteral("sale_plus_typed_%1").arg(c.currency ? "usd" : "ntd"));
 
         press(Qt::Key_F8);

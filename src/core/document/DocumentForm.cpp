@@ -763,6 +763,8 @@ void TFormDocument::bindDocumentHandlers()
     p.beforePost = [this](ClientDataSet&) { CDS_DataPlusBeforePost(); };
     p.afterPost = [this](ClientDataSet&) { CDS_DataPlusAfterChange(); };
     p.afterDelete = [this](ClientDataSet&) { CDS_DataPlusAfterChange(); };
+    // The totals already count a row being typed: a row given up (removed before it was posted) leaves them.
+    p.afterCancel = [this](ClientDataSet&) { CDS_DataPlusAfterChange(); };
 
     const std::pair<QToolButton*, void (TFormDocument::*)()> buttons[] = {
         {SBtnDetailCopy, &TFormDocument::SBtnDetailCopyClick},

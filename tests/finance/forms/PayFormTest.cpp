@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/StatementFault.h"
 #include "platform/ui/Dispatcher.h"
+#include "platform/ui/Messages.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -1554,13 +1555,23 @@ TEST_F(PayForm, AReceiptsFooterFollowsAnAddDeductAmountAsItIsTyped)
         start(f, c.party);
         typeAmount(f, "CASH_AMT", c.cash);
         f.documentPages->setCurrentWidget(f.plusGrid->parentWidget());
-        f.plusGrid->setFocus();
-        press(Qt::Key_Insert);
-        typeCell(f.plusGrid, "PLUS_ITEMID", "F1");
-        typeCell(f.plusGrid, "V_PLUS_AMT", QString::fromLatin1(c.fee));
-        ASSERT_EQ(f.CDS_PayPlus->state(), data::DataSetState::Insert) << "the row is still being typed";
-        EXPECT_DOUBLE_EQ(field(f, "TOTAL_PLUS")->asFloat(), QString::fromLatin1(c.fee).toDouble());
-        EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), c.due);
+        const auto typeRow = [&] {
+            f.plusGrid->setFocus();
+            press(Qt::Key_Insert);
+            typeCell(f.plusGrid, "PLUS_ITEMID", "F1");
+            typeCell(f.plusGrid, "V_PLUS_AMT", QString::fromLatin1(c.fee));
+            ASSERT_EQ(f.CDS_PayPlus->state(), data::DataSetState::Insert) << "the row is still being typed";
+            EXPECT_DOUBLE_EQ(field(f, "TOTAL_PLUS")->asFloat(), QString::fromLatin1(c.fee).toDouble());
+            EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), c.due);
+        };
+        typeRow();
+        // Removed before it was posted, the row leaves the footer as it was.
+        script.expectMessage(QString::fromUtf8(ui::text::removeRecord), ui::Yes);
+        click(f.removePlusRowButton);
+        EXPECT_EQ(f.CDS_PayPlus->recordCount(), 0);
+        EXPECT_DOUBLE_EQ(field(f, "TOTAL_PLUS")->asFloat(), 0);
+        EXPECT_DOUBLE_EQ(field(f, "TOT_PATCH")->asFloat(), QString::fromLatin1(c.cash).toDouble());
+        typeRow();
         testsupport::settle(); // the footer's boxes show what they hold when next painted
         EXPECT_EQ(child<QLineEdit>(f, "PanelDue_TOTAL_PLUS")->text(), QLatin1String(c.shownPlus));
         EXPECT_EQ(child<QLineEdit>(f, "PanelDue_TOT_PATCH")->text(), QLatin1String(c.shownPaid));
