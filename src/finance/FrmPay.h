@@ -190,6 +190,8 @@ class TFormSettlement : public document::TFormBillBase {
     void plusBeforePost();
     /// The sign or amount of the row being typed changed: its signed amount and the footer follow.
     void plusRowChanged();
+    /// The row's signed amount (PLUS_AMT) from its sign and amount.
+    void signPlusRow();
     void chequeNewRecord();
     void chequeIdValidate(data::Field& field);
     void chequeMoneyValidate(data::Field& field);

@@ -88,11 +88,16 @@ void TFormSettlement::plusRowChanged()
 {
     if (browsing() || m_stamping || !CDS_PayPlus->isEditing())
         return;
+    signPlusRow();
+    CalcBillTotal();
+}
+
+void TFormSettlement::signPlusRow()
+{
     ClientDataSet& p = *CDS_PayPlus;
     p.fieldByName(QStringLiteral("PLUS_AMT"))
         ->setAsFloat(plusAmount(p.fieldByName(QStringLiteral("P_M"))->asString(),
                                 p.fieldByName(QStringLiteral("V_PLUS_AMT"))->asFloat()));
-    CalcBillTotal();
 }
 
 void TFormSettlement::plusNewRecord()
@@ -150,9 +155,7 @@ void TFormSettlement::plusBeforePost()
                       {"U_RATE", QStringLiteral("比率%"), core::AmountKind::NotNegative}});
     if (p.fieldByName(QStringLiteral("PLUS_ITEMNAME"))->asString().trimmed().isEmpty())
         refuse(QStringLiteral("加減項目不可空白.."));
-    p.fieldByName(QStringLiteral("PLUS_AMT"))
-        ->setAsFloat(plusAmount(p.fieldByName(QStringLiteral("P_M"))->asString(),
-                                p.fieldByName(QStringLiteral("V_PLUS_AMT"))->asFloat()));
+    signPlusRow();
 }
 
 void TFormSettlement::insertPlusRow()
