@@ -225,6 +225,18 @@ ui::Form* openItem(shell::TFormMainErp& window, int item)
     return form;
 }
 
+/// A document as the menu opens it, at its own size rather than maximised; null when it opens no child window.
+ui::Form* openAtOwnSize(shell::TFormMainErp& window, int item)
+{
+    ui::Form* form = openItem(window, item);
+    auto* sub = form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+    EXPECT_NE(sub, nullptr) << item;
+    if (!sub)
+        return nullptr;
+    sub->showNormal();
+    return form;
+}
+
 void enterSaleLines(ui::Form* form, std::initializer_list<std::pair<const char*, double>> lines)
 {
     auto& sale = dynamic_cast<document::TFormDocument&>(*form);
@@ -339,11 +351,8 @@ TEST(FormsOnScreenSale, TotalsInThousandsShowWholeAtTheOpeningSize)
     seed(session);
     testsupport::DialogScript script;
     auto window = mainWindow();
-    ui::Form* form = openItem(*window, 36);
+    ui::Form* form = openAtOwnSize(*window, 36);
     ASSERT_NE(form, nullptr);
-    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
-    ASSERT_NE(sub, nullptr);
-    sub->showNormal();
     enterSaleLines(form, {{"P002", 4321}, {"P001", 1}});
     settle();
     auto* totals = form->findChild<QWidget*>(QStringLiteral("PanelTotals"));
@@ -366,11 +375,8 @@ TEST(FormsOnScreenPurchase, ALineShowsItsWholeAmountAtTheOpeningSize)
     seed(session);
     testsupport::DialogScript script;
     auto window = mainWindow();
-    ui::Form* form = openItem(*window, 31);
+    ui::Form* form = openAtOwnSize(*window, 31);
     ASSERT_NE(form, nullptr);
-    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
-    ASSERT_NE(sub, nullptr);
-    sub->showNormal();
     auto& receipt = dynamic_cast<document::TFormDocument&>(*form);
     receipt.newButton->click();
     receipt.CDS_DataMaster->fieldByName(QStringLiteral("SUPP_CORP_ID"))->setAsString(QStringLiteral("S001"));
