@@ -37,7 +37,11 @@ void fillLedger(db::Connection& c, int ledgerRows, int products);
 /// A 20-line sale of the given number dated 2025/01/02, in data sets shaped like the tables.
 struct Sale {
     Sale(db::Connection& c, const QString& number, int seed);
-    document::DocumentRows rows() { return {document::saleKind(), master, lines, &plus, QStringLiteral("N"), 100}; }
+    document::DocumentRows rows()
+    {
+        return document::DocumentRows{document::saleKind(), master, lines, &plus, QStringLiteral("N"), 100}
+            .newUnlessStored(*provider.connection());
+    }
     data::Provider provider;
     data::ClientDataSet master, lines, plus;
 };

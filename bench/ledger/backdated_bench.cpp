@@ -73,7 +73,9 @@ double saveReceipt(db::Connection& c, int round)
     }
     QElapsedTimer t;
     t.start();
-    document::SaveBill(c, {kind, master, lines, nullptr, QStringLiteral("N")}, {});
+    document::DocumentRows rows{kind, master, lines, nullptr, QStringLiteral("N")};
+    rows.isNew = true;
+    document::SaveBill(c, rows, {});
     return t.nsecsElapsed() / 1e6;
 }
 

@@ -615,6 +615,24 @@ TEST_F(SaleTest, ASettlementCommittedWhileTheSaleIsOpenIsNotWrittenOver)
         EXPECT_EQ(stored("CUSTSALE_DETAIL", number), 1);
         EXPECT_EQ(f.CDS_DataMaster->recordCount(), 1);
         EXPECT_EQ(script.pending(), 0);
+        withdraw();
+    }
+    {
+        SCOPED_TRACE("deleted by the colleague while being edited: the save does not store it again");
+        DialogScript script;
+        sales::TFormCustSale& f = open();
+        ASSERT_TRUE(f.CDS_DataMaster->locate("MASTERBILLID", number));
+        testsupport::click(f.editButton);
+        f.enterLine("P2", 1);
+        for (const char* table : {"CUSTSALE_DETAIL", "PROD_CHGDATA", "CUSTSALE_MASTER"})
+            colleague.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(table)), {number});
+        script.expectMessage("此筆資料已被其他使用者修改..!");
+        testsupport::click(f.saveButton);
+        EXPECT_EQ(storedFigures(), "gone");
+        EXPECT_EQ(stored("CUSTSALE_DETAIL", number), 0);
+        EXPECT_EQ(stored("PROD_CHGDATA", number), 0);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        EXPECT_EQ(script.pending(), 0);
     }
 }
 

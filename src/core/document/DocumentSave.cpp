@@ -241,25 +241,40 @@ void MovedRowLocks::take(int lockTimeout)
     }
 }
 
+bool documentStored(db::Connection& connection, const DocumentKind& kind, const QString& number)
+{
+    return connection
+        .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number})
+        .isValid();
+}
+
+DocumentRows& DocumentRows::newUnlessStored(db::Connection& connection)
+{
+    isNew = !documentStored(connection, kind, master.fieldByName(QStringLiteral("MASTERBILLID"))->asString());
+    return *this;
+}
+
 namespace {
 
 /// Takes the stored document's master row before the save writes over it, and refuses the save
-/// when a receipt or payment settled the document since its clerk read it: the row holds the
+/// when a colleague deleted the document since its clerk read it (storing it again would bring
+/// back what they removed), or when a receipt or payment settled it since: the row holds the
 /// settled figures (PAYED_AMT, and SURPLUS with it) the triggers keep, which the form's would
 /// overwrite. A settlement not committed yet waits for this save, and its own check then meets
 /// the document as this save leaves it.
-void refuseSettledSinceRead(db::Connection& connection, const DocumentRows& rows, const QString& number)
+void refuseChangedSinceRead(db::Connection& connection, const DocumentRows& rows, const QString& number)
 {
     const DocumentKind& kind = rows.kind;
-    const data::Field* paid = rows.master.findField(QStringLiteral("PAYED_AMT"));
-    if (kind.settleTable.isEmpty() || !paid)
-        return;
-    const QString sql = QStringLiteral("SELECT COALESCE(PAYED_AMT, 0) FROM %1 WHERE MASTERBILLID = ? WITH LOCK")
-                            .arg(kind.masterTable());
+    const data::Field* paid = kind.settleTable.isEmpty() ? nullptr : rows.master.findField(QStringLiteral("PAYED_AMT"));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ? WITH LOCK")
+            .arg(paid ? QStringLiteral("COALESCE(PAYED_AMT, 0)") : QStringLiteral("1"), kind.masterTable());
     db::Query q(connection, sql);
     q.bind(0, number);
     q.open();
     if (!q.next())
+        throw data::RecordChanged(sql);
+    if (!paid)
         return;
     const double stored = q.asFloat(0);
     q.close();
@@ -279,10 +294,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
     db::Transaction transaction(connection, lockTimeout);
 
     // A counter behind the stored documents must not turn a new document into a replacement.
-    if (rows.isNew &&
-        connection
-            .scalar(QStringLiteral("SELECT FIRST 1 1 FROM %1 WHERE MASTERBILLID = ?").arg(kind.masterTable()), {number})
-            .isValid())
+    if (rows.isNew && documentStored(connection, kind, number))
         throw SaveRefused(QStringLiteral("單號") + number + QStringLiteral("已存在，單據未存檔，請再存檔一次..!"));
 
     // Every statement is prepared, and every row that moves no stock is written, before the rows
@@ -320,7 +332,7 @@ void saveOnce(db::Connection& connection, const DocumentRows& rows, const Docume
         lineInsert(kind.stem + table.suffix, table.columns);
 
     if (!rows.isNew)
-        refuseSettledSinceRead(connection, rows, number);
+        refuseChangedSinceRead(connection, rows, number);
     for (const std::unique_ptr<db::Query>& d : ownDeletes) {
         d->bind(0, number);
         d->exec();

@@ -42,9 +42,15 @@ struct DocumentRows {
     /// consumes), so that they are taken with the document's own, in the one order, before anything
     /// is written.
     std::function<void(db::Connection&, MovedRows&)> companionRows = {};
-    /// A document not stored before: its number must not be a stored document's.
+    /// A document not stored before: its number must not be a stored document's. Otherwise it
+    /// replaces the stored one, which must still be there.
     bool isNew = false;
+    /// For callers without a form's row state: new unless a document is stored under the master's number.
+    DocumentRows& newUnlessStored(db::Connection& connection);
 };
+
+/// Whether a document of this kind is stored under the number (a save's isNew is its opposite).
+bool documentStored(db::Connection& connection, const DocumentKind& kind, const QString& number);
 
 /// A save the document's own values refuse (a number or date no one could mean, a store that is not
 /// there, a number another document has); its text names what, and nothing was written.

@@ -64,7 +64,8 @@ void store(db::Connection& c, const Document& d)
         detail.fieldByName(QStringLiteral("NET_PRICE"))->setAsFloat(l.netPrice);
         detail.post();
     }
-    document::SaveBill(c, {kind, master, detail, nullptr, QStringLiteral("N")}, {});
+    document::SaveBill(c, document::DocumentRows{kind, master, detail, nullptr, QStringLiteral("N")}.newUnlessStored(c),
+                       {});
 }
 
 /// Rows of a statement as text to compare whole.

@@ -57,7 +57,11 @@ class Receipt {
             detail.post();
         }
     }
-    document::DocumentRows rows() { return {document::purchaseKind(), master, detail, nullptr, QStringLiteral("N")}; }
+    document::DocumentRows rows()
+    {
+        return document::DocumentRows{document::purchaseKind(), master, detail, nullptr, QStringLiteral("N")}
+            .newUnlessStored(*provider.connection());
+    }
     static void set(data::ClientDataSet& ds, const char* field, const QString& value)
     {
         ds.fieldByName(QLatin1String(field))->setAsString(value);
@@ -277,9 +281,7 @@ TEST_F(PurchaseSave, TheLastCostIsTheNewestReceiptsPriceWhicheverIsSavedLast)
                 Receipt::num(*set, "MONEY_RATE", s.rate);
                 set->post();
             }
-        auto rows = r.rows();
-        rows.isNew = count("PURCHASE_MASTER", s.number) == 0;
-        document::SaveBill(*c, rows, {});
+        document::SaveBill(*c, r.rows(), {});
         EXPECT_DOUBLE_EQ(cost("LAST_COST"), s.lastCost);
     }
     // The recalculation gives it back from the receipts, whatever it was.

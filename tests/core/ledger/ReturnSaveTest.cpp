@@ -92,7 +92,9 @@ class Document {
     }
     document::DocumentRows rows(double profit = 0)
     {
-        return {kind, master, detail, kind.hasPlusRows ? &plus : nullptr, QStringLiteral("N"), profit};
+        return document::DocumentRows{kind,  master, detail, kind.hasPlusRows ? &plus : nullptr, QStringLiteral("N"),
+                                      profit}
+            .newUnlessStored(*provider.connection());
     }
     static void set(data::ClientDataSet& ds, const char* field, const QString& value)
     {

@@ -73,7 +73,8 @@ class Sale {
 
     document::DocumentRows rows(double profit = 0, const QString& approval = QStringLiteral("Y"))
     {
-        return {document::saleKind(), master, detail, &plus, approval, profit};
+        return document::DocumentRows{document::saleKind(), master, detail, &plus, approval, profit}.newUnlessStored(
+            *provider.connection());
     }
 
     static void set(data::ClientDataSet& ds, const char* field, const QString& value)

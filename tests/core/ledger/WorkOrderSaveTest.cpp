@@ -124,7 +124,9 @@ struct Order {
     }
     document::DocumentRows rows()
     {
-        return {document::asmWorkKind(), master, consumed, nullptr, QStringLiteral("N"), 0, {&consumed, &produced}};
+        return document::DocumentRows{document::asmWorkKind(), master, consumed, nullptr, QStringLiteral("N"), 0,
+                                      {&consumed, &produced}}
+            .newUnlessStored(*provider.connection());
     }
     data::Provider provider;
     data::ClientDataSet master, consumed, produced;
