@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -819,26 +820,34 @@ TEST_F(LedgerReports, AgingSplitsEachPartysOpenDocumentsByAgeAndTheBucketsAddUpT
 
 // What is owed is what is open: settled documents of earlier years change no figure, a party with
 // nothing but settled history has no row, and the open documents are found through their index
-// instead of reading every document up to the date.
+// instead of reading every document up to the date, by document date and by account date (帳款日期)
+// alike; by account date the period is read through its own index too.
 TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
 {
-    auto at = [](core::ReportRun r) {
+    auto at = [](const char* rule) {
+        core::ReportRun r = quarter();
         r.options["ED_BaseDate"] = r.endDate;
         r.options["CheckBoxCostInclude"] = "1";
+        r.options["RG_DateRule"] = rule;
         return r;
     };
     const struct {
         const char* number;
-        const char* openIndex; ///< of the sales or the purchases
-    } reports[] = {{"1002006", "IX_CUSTSALE_MASTER_OPEN"},  {"1001006", "IX_PURCHASE_MASTER_OPEN"},
-                   {"1002001", "IX_CUSTSALE_MASTER_OPEN"},  {"1001001", "IX_PURCHASECOST_MASTER_OPEN"},
-                   {"1002002", "IX_CUSTSALE_MASTER_OPEN"},  {"1002009", "IX_CUSTSALE_MASTER_OPEN"},
-                   {"1002007", "IX_CUSTSALEBK_MASTER_OPEN"}};
+        const char* master; ///< of the sales or the purchases
+        bool byRule;        ///< has 日期依據
+        bool listsPeriod;   ///< lists the period's documents beside the balances
+    } reports[] = {{"1002006", "CUSTSALE_MASTER", false, false}, {"1001006", "PURCHASE_MASTER", false, false},
+                   {"1002001", "CUSTSALE_MASTER", true, false},  {"1001001", "PURCHASECOST_MASTER", true, false},
+                   {"1002002", "CUSTSALE_MASTER", true, true},   {"1002003", "CUSTSALEDIS_MASTER", true, true},
+                   {"1001002", "PURCHASEBK_MASTER", true, true}, {"1001003", "PURCHASE_MASTER", true, true},
+                   {"1002009", "CUSTSALE_MASTER", true, true},   {"1002007", "CUSTSALEBK_MASTER", true, false}};
+    const char* const rules[] = {"0", "1"};
     const auto figures = [&] {
         QStringList out;
-        for (const auto& r : reports) {
-            out << QString::fromLatin1(r.number) + ": " + run(r.number, at(quarter())).rows.dump();
-        }
+        for (const char* rule : rules)
+            for (const auto& r : reports)
+                out << QStringLiteral("%1 by %2: ").arg(QLatin1String(r.number), QLatin1String(rule)) +
+                           run(r.number, at(rule)).rows.dump();
         return out;
     };
     const QStringList before = figures();
@@ -860,13 +869,24 @@ TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
     session->exec("DELETE FROM PURCHASE_MASTER WHERE MASTERBILLID = 'AC20230301001'");
     session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'C03'");
     EXPECT_EQ(after.join('\n').toStdString(), before.join('\n').toStdString());
-    for (const auto& r : reports) {
-        const core::ReportStatement s = core::findReport(r.number)->rows(at(quarter()));
-        db::Query q(session->connection(), s.sql);
-        for (const auto& [name, value] : s.params)
-            q.bind(name, value);
-        EXPECT_TRUE(q.plan().contains(QLatin1String(r.openIndex))) << r.number << ": " << q.plan().toStdString();
-    }
+    const auto uses = [](const QString& plan, const QString& index) {
+        return plan.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(index)));
+    };
+    for (const char* rule : rules)
+        for (const auto& r : reports) {
+            const bool byAccount = r.byRule && QLatin1String(rule) == "1";
+            const core::ReportStatement s = core::findReport(r.number)->rows(at(rule));
+            db::Query q(session->connection(), s.sql);
+            for (const auto& [name, value] : s.params)
+                q.bind(name, value);
+            const QString plan = q.plan(), master = QLatin1String(r.master);
+            const auto context = [&] { return QStringLiteral("%1 by %2: %3").arg(r.number, rule, plan).toStdString(); };
+            EXPECT_TRUE(uses(plan, QStringLiteral("IX_%1_OPEN%2").arg(master, byAccount ? "_ACC" : ""))) << context();
+            if (byAccount && r.listsPeriod) {
+                EXPECT_TRUE(uses(plan, QStringLiteral("IX_%1_ACC").arg(master))) << context();
+            }
+            EXPECT_FALSE(plan.contains(QLatin1String("_MASTER NATURAL"))) << context();
+        }
 }
 
 // The summaries and details list the period's documents beside their party's balances, summed once for

@@ -116,20 +116,44 @@ QString openDocumentDate(const QString& dateColumn)
     return QStringLiteral("IIF(COALESCE(SURPLUS, 0) = 0, NULL, %1)").arg(dateColumn);
 }
 
+namespace {
+
+const char* const kBalanceMasters[] = {"CUSTSALE_MASTER",    "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER",
+                                       "PURCHASE_MASTER",    "PURCHASEBK_MASTER", "PURCHASEDIS_MASTER",
+                                       "PURCHASECOST_MASTER"};
+
+} // namespace
+
 const std::vector<IndexDef>& openDocumentIndexes()
 {
-    // The aging and the balances read what is still open before their period; a firm's settled
-    // history would otherwise be read again at every run.
+    // The aging and the balances read what is still open before their period, by either date a
+    // report may be asked for; a firm's settled history would otherwise be read again at every run.
     static const std::vector<IndexDef> indexes = [] {
         std::vector<IndexDef> out;
-        for (const char* table : {"CUSTSALE_MASTER", "CUSTSALEBK_MASTER", "CUSTSALEDIS_MASTER", "PURCHASE_MASTER",
-                                  "PURCHASEBK_MASTER", "PURCHASEDIS_MASTER", "PURCHASECOST_MASTER"}) {
+        for (const char* table : kBalanceMasters) {
             const QString t = QString::fromLatin1(table);
-            out.push_back({QStringLiteral("IX_%1_OPEN").arg(t),
-                           t,
-                           {QStringLiteral("SURPLUS"), QStringLiteral("BILL_DATE")},
-                           false,
-                           openDocumentDate()});
+            for (const QString& date : {QStringLiteral("BILL_DATE"), QStringLiteral("ACC_DATE")})
+                out.push_back({date == QLatin1String("BILL_DATE") ? QStringLiteral("IX_%1_OPEN").arg(t)
+                                                                  : QStringLiteral("IX_%1_OPEN_ACC").arg(t),
+                               t,
+                               {QStringLiteral("SURPLUS"), date},
+                               false,
+                               openDocumentDate(date)});
+        }
+        return out;
+    }();
+    return indexes;
+}
+
+const std::vector<IndexDef>& accountDateIndexes()
+{
+    // A balance report asked for by 帳款日期 reads its period by that date; by document date the
+    // masters' sort index on BILL_DATE serves it.
+    static const std::vector<IndexDef> indexes = [] {
+        std::vector<IndexDef> out;
+        for (const char* table : kBalanceMasters) {
+            const QString t = QString::fromLatin1(table);
+            out.push_back({QStringLiteral("IX_%1_ACC").arg(t), t, {QStringLiteral("ACC_DATE")}});
         }
         return out;
     }();

@@ -29,12 +29,15 @@ const std::vector<IndexDef>& priceIndexes();
 
 /// A document's date while it is open (its SURPLUS not 0), else NULL: compared with a date, it
 /// finds the open documents up to it through the masters' open-documents index when `dateColumn`
-/// is BILL_DATE, however many settled ones lie beside them. The statement must name the columns
-/// without a table alias, as the index does.
+/// is BILL_DATE or ACC_DATE, however many settled ones lie beside them. The statement must name the
+/// columns without a table alias, as the index does.
 QString openDocumentDate(const QString& dateColumn = QStringLiteral("BILL_DATE"));
 
-/// The document masters' open-documents indexes, on openDocumentDate().
+/// The document masters' open-documents indexes, on openDocumentDate() of BILL_DATE and of ACC_DATE.
 const std::vector<IndexDef>& openDocumentIndexes();
+
+/// The document masters' indexes on ACC_DATE, the period of a balance report by 帳款日期.
+const std::vector<IndexDef>& accountDateIndexes();
 
 /// A product's code while its quantity is under its safety quantity, else NULL: compared with '' and
 /// ordered by, it reads the products short of stock in code order through their own index, however

@@ -401,7 +401,7 @@ void Upgrader::shipIndexes()
                 return false;
         return true;
     };
-    for (const auto* list : {&tuneUpIndexes(), &listIndexes(), &priceIndexes()})
+    for (const auto* list : {&tuneUpIndexes(), &listIndexes(), &priceIndexes(), &accountDateIndexes()})
         for (const IndexDef& index : *list)
             if (present(index))
                 ensureIndex(index.name, index.table, index.columns.join(QStringLiteral(", ")), index.descending);

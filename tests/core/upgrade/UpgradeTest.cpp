@@ -482,14 +482,21 @@ TEST(UpgradeRun, AnOlderDatabaseGetsTheOpenDocumentsAndShortStockIndexes)
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("open-indexes"))));
     for (const core::IndexDef& index : core::expressionIndexes())
         c.exec(QStringLiteral("DROP INDEX ") + index.name);
+    for (const core::IndexDef& index : core::accountDateIndexes())
+        c.exec(QStringLiteral("DROP INDEX ") + index.name);
     const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
     c.renewReadTransaction();
-    ASSERT_EQ(core::openDocumentIndexes().size(), 7u);
+    ASSERT_EQ(core::openDocumentIndexes().size(), 14u) << "seven masters, by document and by account date";
     for (const core::IndexDef& index : core::openDocumentIndexes()) {
-        db::Query q(
-            c, QStringLiteral("SELECT SUM(SURPLUS) FROM %1 WHERE %2 <= ?").arg(index.table, core::openDocumentDate()));
-        EXPECT_TRUE(q.plan().contains(index.name)) << q.plan().toStdString();
+        db::Query q(c, QStringLiteral("SELECT SUM(SURPLUS) FROM %1 WHERE %2 <= ?")
+                           .arg(index.table, core::openDocumentDate(index.columns.last())));
+        EXPECT_TRUE(q.plan().contains(index.name + QLatin1Char(')'))) << q.plan().toStdString();
+    }
+    ASSERT_EQ(core::accountDateIndexes().size(), 7u);
+    for (const core::IndexDef& index : core::accountDateIndexes()) {
+        db::Query q(c, QStringLiteral("SELECT SUM(SURPLUS) FROM %1 WHERE ACC_DATE BETWEEN ? AND ?").arg(index.table));
+        EXPECT_TRUE(q.plan().contains(index.name + QLatin1Char(')'))) << q.plan().toStdString();
     }
     db::Query shortOfStock(c, QStringLiteral("SELECT FIRST 100 PROD_ID FROM PRODUCT2 WHERE %1 >= '' ORDER BY %1")
                                   .arg(core::shortOfStockCode()));
