@@ -802,6 +802,9 @@ void TFormSettlement::CDS_DataMasterBeforePost()
 {
     // The balance question comes before the number is drawn: a payment left unsaved keeps no number.
     TFormBill::CDS_DataMasterBeforePost(); // NOLINT(bugprone-parent-virtual-call)
+    // An add/deduct row started and left blank is given up, not refused as a row without an item.
+    if (CDS_PayPlus->state() == data::DataSetState::Insert && document::formparts::addDeductRowLeftBlank(*CDS_PayPlus))
+        CDS_PayPlus->cancel();
     postOpenRows();
     // A row started in the grid and given no document settles nothing: it goes before the totals.
     dropBlankLines();

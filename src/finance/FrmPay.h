@@ -93,6 +93,7 @@ class TFormSettlement : public document::TFormBillBase {
     /// "帳款沖銷": the paid total spread over the loaded documents.
     void settleDocuments();
     void insertPlusRow();
+    void appendPlusRow();
     void removePlusRow();
     void appendChequeRow();
     void removeChequeRow();

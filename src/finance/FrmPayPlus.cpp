@@ -39,9 +39,10 @@ void TFormSettlement::buildPlusPage()
     plus[3].readOnly = true;
     plus[4].withPickList({QStringLiteral("+"), QStringLiteral("-")});
     plusGrid->setColumns(plus);
-    // Insert and Down on the last row take an item as the insert button does.
+    // Insert takes a row before the current one as the insert button does; Down on the last row and
+    // Enter past its last cell take one after the last, as the lines do.
     plusGrid->setRowsAddable(true);
-    plusGrid->onAddRow = [this](bool) { insertPlusRow(); };
+    plusGrid->onAddRow = [this](bool atEnd) { atEnd ? appendPlusRow() : insertPlusRow(); };
     insertPlusRowButton = rowsButton(plusGrid->parentWidget(), "SpeedButton10", QStringLiteral("插入細項"));
     removePlusRowButton = rowsButton(plusGrid->parentWidget(), "SpeedButton11b", QStringLiteral("移除"));
     plusButtons->addWidget(insertPlusRowButton);
@@ -108,6 +109,8 @@ void TFormSettlement::plusNewRecord()
     p.fieldByName(QStringLiteral("V_PLUS_AMT"))->setAsFloat(0);
     p.fieldByName(QStringLiteral("PLUS_AMT"))->setAsFloat(0);
     p.fieldByName(QStringLiteral("U_RATE"))->setAsFloat(0);
+    // A row counts as "-" unless marked "+": it shows so from the start, as the footer counts it.
+    p.fieldByName(QStringLiteral("P_M"))->setAsString(QStringLiteral("-"));
 }
 
 void TFormSettlement::plusItemValidate(Field& field)
@@ -163,6 +166,13 @@ void TFormSettlement::insertPlusRow()
     if (browsing())
         return;
     insertLineBefore(*CDS_PayPlus);
+}
+
+void TFormSettlement::appendPlusRow()
+{
+    if (browsing())
+        return;
+    CDS_PayPlus->append();
 }
 
 void TFormSettlement::removePlusRow()

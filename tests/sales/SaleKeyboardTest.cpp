@@ -486,3 +486,71 @@ TEST_F(SaleKeys, TheTotalsFollowAnAddDeductAmountAsItIsTyped)
 }
 
 } // namespace saletest
+
+namespace saletest {
+
+// Add/deduct rows taken by keys go after the last one, as the lines do, and a new row shows the
+// sign the footer counts it with; a row started and left blank is no part of the stored sale.
+TEST_F(SaleKeys, AddDeductRowsByKeysFollowTheLastAndOneLeftBlankIsNotStored)
+{
+    exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('D1', '現金折扣', '-')");
+    exec("INSERT INTO PLUS_ITEM (PLUS_ITEMID, PLUS_ITEMNAME, P_M) VALUES ('D2', '運費', '+')");
+    testsupport::DialogScript script;
+    sales::TFormCustSale& f = atTheLines();
+    type("P1");
+    press(Qt::Key_Return);
+    type("3");
+    press(Qt::Key_Return);
+
+    f.documentPages->setCurrentWidget(f.TabSheetPlus);
+    widgets::DataGrid& grid = *f.DBGridDataPlus;
+    const auto shown = [&](const char* field) {
+        QStringList out;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            out << grid.model()->index(r, testsupport::columnOf(grid, field)).data().toString();
+        return out.join(' ');
+    };
+    grid.setFocus();
+    press(Qt::Key_Down);
+    ASSERT_EQ(f.CDS_DataPlus->recordCount(), 1);
+    EXPECT_EQ(shown("P_M"), "-") << "a new row deducts, and says so";
+    for (const char* item : {"D1", "D2"}) {
+        ASSERT_EQ(grid.selectedField()->fieldName(), "PLUS_ITEMID");
+        type(QString::fromLatin1(item));
+        press(Qt::Key_Return);
+        grid.editField(QStringLiteral("V_PLUS_AMT"));
+        type(item == QLatin1String("D1") ? "10" : "20");
+        press(Qt::Key_Return); // on to the remark
+        press(Qt::Key_Return); // past it: the next row
+    }
+    EXPECT_EQ(shown("PLUS_ITEMID"), "D1 D2 ");
+    EXPECT_EQ(shown("P_M"), "- + -");
+    EXPECT_EQ(f.CDS_DataPlus->currentIndex(), 2);
+    EXPECT_EQ(num(f.CDS_DataMaster, "TOTAL_PLUS"), 10);
+
+    // Up gives up the row started at the end and stands on the one above it; Insert starts a row
+    // before that one, which, left as it is, the save leaves out.
+    press(Qt::Key_Up);
+    ASSERT_EQ(f.CDS_DataPlus->recordCount(), 2);
+    EXPECT_EQ(f.CDS_DataPlus->currentIndex(), 1);
+    EXPECT_EQ(grid.currentIndex().row(), 1);
+    press(Qt::Key_Insert);
+    ASSERT_EQ(f.CDS_DataPlus->recordCount(), 3);
+    EXPECT_EQ(shown("PLUS_ITEMID"), "D1  D2");
+    testsupport::screenshot(&f, QStringLiteral("sale_plus_rows_by_keys"));
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = text(f.CDS_DataMaster, "MASTERBILLID");
+    db::Query stored(conn(), QStringLiteral("SELECT PLUS_ITEMID, PLUS_AMT FROM CUSTSALE_PLUS WHERE MASTERBILLID = ? "
+                                            "ORDER BY KEYINTIME"));
+    stored.bind(0, number);
+    stored.open();
+    QStringList rows;
+    while (stored.next())
+        rows << stored.asString(0) + ':' + QString::number(stored.asFloat(1));
+    EXPECT_EQ(rows.join(' '), "D1:-10 D2:20");
+    EXPECT_EQ(scalar("SELECT TOTAL_PLUS FROM CUSTSALE_MASTER WHERE MASTERBILLID = ?", {number}).toDouble(), 10);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace saletest

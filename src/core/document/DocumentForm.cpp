@@ -479,9 +479,10 @@ void TFormDocument::buildPages()
     DBGridDataPlus->setSelectionBehavior(QAbstractItemView::SelectItems);
     widgets::GridColumn plusItem(QStringLiteral("PLUS_ITEMID"), QStringLiteral("項目代號"), 80);
     plusItem.button = true;
-    // Insert and Down on the last row take an item as the insert button does.
+    // Insert takes a row before the current one as the insert button does; Down on the last row and
+    // Enter past its last cell take one after the last, as the lines do. Enter walks the cells as Tab.
     DBGridDataPlus->setRowsAddable(true);
-    DBGridDataPlus->onAddRow = [this](bool) { SbtnPlusInsertClick(); };
+    DBGridDataPlus->onAddRow = [this](bool atEnd) { atEnd ? appendPlusRow() : SbtnPlusInsertClick(); };
     DBGridDataPlus->setColumns({
         plusItem,
         widgets::GridColumn(QStringLiteral("PLUS_ITEMNAME"), QStringLiteral("項目名稱"), 140).asReadOnly(),
@@ -492,10 +493,6 @@ void TFormDocument::buildPages()
         widgets::GridColumn(QStringLiteral("V_PLUS_AMT"), QStringLiteral("金額"), 90),
         widgets::GridColumn(QStringLiteral("PLUS_REMARK"), QStringLiteral("說明"), 200),
     });
-    DBGridDataPlus->onKeyPress = [](ui::Key& key) {
-        if (key.isEnter())
-            key.replace(Qt::Key_Tab);
-    };
     plus->addWidget(DBGridDataPlus, 1);
     auto* plusButtons = new QVBoxLayout;
     SbtnPlusInsert = button("SbtnPlusInsert", QStringLiteral("插入細項"), TabSheetPlus);
@@ -1145,6 +1142,12 @@ void TFormDocument::stampLines()
     m_stampRate = moneyRate();
     TFormBillBase::stampLines();
     if (m_kind.hasPlusRows && CDS_DataPlus->active()) {
+        // A row left as it was started (the one Enter or Down adds at the end) is no part of the document.
+        for (int i = CDS_DataPlus->recordCount(); i >= 1; --i) {
+            CDS_DataPlus->setRecNo(i);
+            if (formparts::addDeductRowLeftBlank(*CDS_DataPlus))
+                CDS_DataPlus->deleteRecord();
+        }
         Field* plusKey = CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"));
         const QStringList plusRenumbered = lineKeysInOrder(*CDS_DataPlus);
         int row = 0;
@@ -1851,6 +1854,8 @@ void TFormDocument::CDS_DataPlusNewRecord()
     CDS_DataPlus->fieldByName(QStringLiteral("MASTERBILLID"))->setValue(M("MASTERBILLID")->value());
     CDS_DataPlus->fieldByName(QStringLiteral("KEYINTIME"))->setAsString(keyInTime(QDateTime::currentDateTime()));
     CDS_DataPlus->fieldByName(QStringLiteral("V_PLUS_AMT"))->setAsFloat(0);
+    // A row deducts unless marked "+": it shows so from the start, as the footer counts it.
+    CDS_DataPlus->fieldByName(QStringLiteral("P_M"))->setAsString(QStringLiteral("-"));
 }
 
 void TFormDocument::PlusItemValidate(Field& field)
@@ -1921,6 +1926,12 @@ void TFormDocument::SbtnPlusInsertClick()
 {
     CDS_DataSubBeforeChange();
     insertLineBefore(*CDS_DataPlus);
+}
+
+void TFormDocument::appendPlusRow()
+{
+    CDS_DataSubBeforeChange();
+    CDS_DataPlus->append();
 }
 
 void TFormDocument::pickAddDeductItems()

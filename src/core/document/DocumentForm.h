@@ -207,6 +207,7 @@ class TFormDocument : public TFormBillBase {
     /// The party's own form, from a double click on the party's caption.
     virtual void openPartyForm();
     virtual void SbtnPlusInsertClick();
+    void appendPlusRow();
     virtual void SbtnPlusDeleteClick();
     /// The add/deduct item picker: a row for every marked item, or the current row takes the
     /// item the dialog stands on.

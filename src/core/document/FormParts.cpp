@@ -113,4 +113,15 @@ void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines, c
     };
 }
 
+bool addDeductRowLeftBlank(const data::ClientDataSet& rows)
+{
+    for (const char* name : {"PLUS_ITEMID", "PLUS_ITEMNAME", "ACCOUNT_ID", "PLUS_REMARK"})
+        if (const data::Field* f = rows.findField(QLatin1String(name)); f && !f->asString().trimmed().isEmpty())
+            return false;
+    for (const char* name : {"V_PLUS_AMT", "U_RATE"})
+        if (const data::Field* f = rows.findField(QLatin1String(name)); f && f->asFloat() != 0)
+            return false;
+    return true;
+}
+
 } // namespace document::formparts

@@ -47,5 +47,8 @@ QComboBox* codeModeCombo(QWidget* parent, int mode);
 /// on its first cell, the code unless told.
 void enterWalksToNextLine(widgets::DataGrid& grid, data::ClientDataSet& lines,
                           const QString& firstField = QStringLiteral("TEMPPRODID"));
+/// The current add/deduct row names nothing and counts nothing: no item, account or remark, no
+/// rate and no amount (its sign alone, which a new row starts with, is not something typed).
+bool addDeductRowLeftBlank(const data::ClientDataSet& rows);
 
 } // namespace document::formparts

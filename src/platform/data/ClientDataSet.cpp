@@ -923,7 +923,12 @@ void ClientDataSet::setRecNo(int recNo)
         readPending(recNo - int(m_view.size()));
     if (recNo < 1 || recNo > int(m_view.size()))
         return;
-    moveBy(recNo - 1 - m_cur);
+    // The row asked for is the one standing there now: leaving the current row may give it up (a new
+    // row left untouched), which moves the rows after it up by one.
+    const Row* target = m_view[size_t(recNo - 1)];
+    leaveRow();
+    const int at = viewIndexOf(target);
+    moveBy(at < 0 ? 0 : at - m_cur);
 }
 
 void ClientDataSet::first()

@@ -914,7 +914,9 @@ void DataGrid::currentChanged(const QModelIndex& current, const QModelIndex& pre
     m_following = true;
     const bool moved = ui::guarded([&] { set->setRecNo(current.row() + 1); });
     m_following = false;
-    if (!moved)
+    // A row given up on the way (a new row left untouched) lays the rows out again, losing the cell
+    // just moved to: the grid stands on the set's row once more.
+    if (!moved || currentIndex().row() != set->currentIndex())
         followSet(set->currentIndex());
 }
 

@@ -1262,6 +1262,57 @@ TEST_F(PayForm, AddDeductRowsInsertedBeforeARowAreStoredInTheOrderTheyStand)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Add/deduct rows taken by keys go after the last one, as a document's lines do, and a new row shows
+// the sign the footer counts it with; a row started and left blank is given up at the save rather
+// than refused as a row without an item.
+TEST_F(PayForm, AddDeductRowsByKeysFollowTheLastAndOneLeftBlankIsGivenUp)
+{
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('K1', '鍵入')");
+    const QString sale = document("CUSTSALE_MASTER", "CUST_CORP", "K1", "銷貨單", -2, 1000, false);
+    auto& f = receipt();
+    start(f, "K1");
+    typeAmount(f, "CASH_AMT", "970");
+    f.documentPages->setCurrentWidget(f.plusGrid->parentWidget());
+    widgets::DataGrid& grid = *f.plusGrid;
+    const auto shown = [&](const char* field) {
+        int column = -1;
+        for (int c = 0; c < grid.model()->columnCount(); ++c)
+            if (const data::Field* fd = grid.dataModel()->fieldAt(c); fd && fd->fieldName() == QLatin1String(field))
+                column = c;
+        QStringList out;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            out << grid.model()->index(r, column).data().toString();
+        return out.join(' ');
+    };
+    grid.setFocus();
+    press(Qt::Key_Down);
+    ASSERT_EQ(f.CDS_PayPlus->recordCount(), 1);
+    EXPECT_EQ(shown("P_M"), "-") << "a new row counts as \"-\", and says so";
+    for (const char* amount : {"10", "20"}) {
+        typeCell(f.plusGrid, "PLUS_ITEMID", "F1");
+        typeCell(f.plusGrid, "V_PLUS_AMT", QString::fromLatin1(amount)); // Enter: on to the remark
+        press(Qt::Key_Return);                                           // past it: the next row
+    }
+    EXPECT_EQ(shown("V_PLUS_AMT"), "10 20 0");
+    EXPECT_EQ(f.CDS_PayPlus->currentIndex(), 2);
+    EXPECT_DOUBLE_EQ(field(f, "TOTAL_PLUS")->asFloat(), 30);
+
+    press(Qt::Key_Up);
+    click(f.settleButton);
+    // Insert starts a row before the current one; left as it is, the save gives it up.
+    clickRow(f.plusGrid, 1);
+    press(Qt::Key_Insert);
+    ASSERT_EQ(f.CDS_PayPlus->recordCount(), 3);
+    EXPECT_EQ(shown("V_PLUS_AMT"), "10 0 20");
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(inKeyOrder("REC_PLUS", "V_PLUS_AMT", field(f, "MASTERBILLID")->asString()), "10 20");
+    EXPECT_DOUBLE_EQ(surplus("CUSTSALE_MASTER", sale), 0);
+    EXPECT_BOOKS(conn());
+    EXPECT_EQ(script.pending(), 0);
+}
+
 } // namespace
 
 // A payment or receipt that pays and settles nothing would store a number and no money: it is refused
