@@ -165,11 +165,11 @@ widgets::DBEdit* TFormChequeRegister::edit(const char* name, const char* field, 
     return e;
 }
 
-void TFormChequeRegister::place(int row, int column, const QString& label, QWidget* control)
+void TFormChequeRegister::place(int row, int column, const QString& label, QWidget* control, int columns)
 {
     if (!label.isEmpty())
         page->addWidget(new QLabel(label, editPanel), row, column * 2, Qt::AlignRight);
-    page->addWidget(control, row, column * 2 + 1);
+    page->addWidget(control, row, column * 2 + 1, 1, columns * 2 - 1);
 }
 
 void TFormChequeRegister::enterInReadingOrder()

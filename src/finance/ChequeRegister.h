@@ -124,7 +124,8 @@ class TFormChequeRegister : public core::TFormDataClass {
 
     // Edit page building: a label and its control in a two-column grid.
     widgets::DBEdit* edit(const char* name, const char* field, int width, bool readOnly = false);
-    void place(int row, int column, const QString& label, QWidget* control);
+    /// `columns` 2 lets the control take the rest of the row as well.
+    void place(int row, int column, const QString& label, QWidget* control, int columns = 1);
     /// Enter goes through the page as it reads, row by row and left to right, whatever order the
     /// controls were made in; a derived form calls it once its page is placed.
     void enterInReadingOrder();

@@ -11,6 +11,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataControls.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,7 +90,12 @@ TFormChkRcv::TFormChkRcv(QWidget* owner) : TFormChequeRegister(owner, receivedDe
     int r = 0;
     place(r, 0, QStringLiteral("收票日期"), inRow(editPanel, {dateBox, dateButton("SpeedButton5", "RCVDATE")}));
     place(r++, 1, QStringLiteral("支票號碼"), chequeNumberBox);
-    place(r++, 0, QStringLiteral("客戶代號"), inRow(editPanel, {partyBox, edit("DBEdit4", "CORP_NAME", 240, true)}));
+    // A customer's name runs long: its box takes the rest of the row, so the whole name shows.
+    widgets::DBEdit* customerName = edit("DBEdit4", "CORP_NAME", QWIDGETSIZE_MAX, true);
+    customerName->setMinimumWidth(240);
+    QWidget* customer = inRow(editPanel, {partyBox, customerName});
+    static_cast<QBoxLayout*>(customer->layout())->setStretchFactor(customerName, 1);
+    place(r++, 0, QStringLiteral("客戶代號"), customer, 2);
     place(r, 0, QStringLiteral("銀行代碼"), inRow(editPanel, {bankBox, edit("DBEdit6", "BANK_NAME", 200, true)}));
     place(r++, 1, QStringLiteral("票面帳號"), edit("DBEdit7", "CUST_ACNT", 200));
     place(r, 0, QStringLiteral("到期日"), inRow(editPanel, {due, dateButton("SpeedButton3", "EXPDATE")}));

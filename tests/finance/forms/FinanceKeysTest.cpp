@@ -197,6 +197,28 @@ TEST_F(FinanceKeys, ABankCodeNoBankHasIsRefusedInItsBox)
     session->exec("DELETE FROM BANK_ACCOUNT WHERE ACNT_ID = 'B7'");
 }
 
+// A customer's long name shows whole beside the code on the received cheque at 1366×768.
+TEST_F(FinanceKeys, ALongCustomerNameShowsWholeBesideTheCodeOnAReceivedCheque)
+{
+    const QString longName = QStringLiteral("臺灣北區五金建材工具機械設備股份有限公司");
+    ASSERT_EQ(longName.size(), 20);
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C20', ?)", {longName});
+    DialogScript script;
+    auto& form = open<finance::TFormChkRcv>(57);
+    press(Qt::Key_F5);
+    ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Insert);
+    testsupport::typeOver(form.partyBox, QStringLiteral("C20"));
+    press(Qt::Key_Tab);
+    testsupport::settle();
+    auto* name = child<QLineEdit>(form, "DBEdit4");
+    EXPECT_EQ(name->text(), longName);
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width() - 8);
+    testsupport::screenshot(&form, QStringLiteral("received_cheque_long_customer_name"));
+    cancel(script);
+    EXPECT_EQ(script.pending(), 0);
+    session->exec("DELETE FROM CUSTOMER WHERE CORP_ID = 'C20'");
+}
+
 // The largest amount a bank slip or a transfer takes (NT$ at 0 decimals, as a new database ships)
 // shows whole in its box once typed, grouped in thousands.
 TEST_F(FinanceKeys, TheLargestSlipAndTransferAmountShowsWhole)
