@@ -214,6 +214,9 @@ void TFormBankAccount::CDS_DataMasterAfterOpen()
     CDS_DataMaster->fieldByName(QStringLiteral("PAGE_ENDCODE"))->onValidate = [this](data::Field& f) {
         CDS_DataMasterPAGE_ENDCODEValidate(f);
     };
+    CDS_DataMaster->fieldByName(QStringLiteral("PAGE_LENGTH"))->onValidate = [this](data::Field& f) {
+        CDS_DataMasterPAGE_LENGTHValidate(f);
+    };
 }
 
 void TFormBankAccount::CDS_DataMasterNewRecord()
@@ -249,6 +252,17 @@ void TFormBankAccount::CDS_DataMasterPAGE_ENDCODEValidate(data::Field& field)
     const QString lead = CDS_DataMaster->fieldByName(QStringLiteral("PAGE_LEADCODE"))->asString();
     CDS_DataMaster->fieldByName(QStringLiteral("PAGE_LENGTH"))
         ->setAsInteger(chequeNumberLength(lead, field.asString()));
+}
+
+void TFormBankAccount::CDS_DataMasterPAGE_LENGTHValidate(const data::Field& field)
+{
+    // A whole number is the lead code followed by a number of the book, each as long as its column
+    // takes at most; a length outside that would give out numbers no book holds.
+    constexpr int longest = 7 + 8;
+    if (field.isNull())
+        return;
+    if (const int length = field.asInteger(); length < 1 || length > longest)
+        ui::refuse(QStringLiteral("號碼長度須為1至%1碼..!").arg(longest));
 }
 
 void TFormBankAccount::masterChanged()

@@ -44,6 +44,8 @@ class TFormBankAccount : public core::TFormCodeList {
     void CDS_DataMasterBEFORE_AMTChange();
     void CDS_DataMasterBANK_IDValidate(data::Field& field);
     void CDS_DataMasterPAGE_ENDCODEValidate(data::Field& field);
+    /// A typed number length no cheque number of a book can have is refused.
+    void CDS_DataMasterPAGE_LENGTHValidate(const data::Field& field);
     void masterChanged();
     /// The current balance worked out again from every stored row.
     void resetBalance();

@@ -197,6 +197,35 @@ TEST_F(FinanceKeys, ABankCodeNoBankHasIsRefusedInItsBox)
     session->exec("DELETE FROM BANK_ACCOUNT WHERE ACNT_ID = 'B7'");
 }
 
+// A cheque number length no number of a book can have (its lead code and number columns hold 7 and 8
+// characters) is refused in its box; the length the last number gives, and one typed within reach,
+// are taken.
+TEST_F(FinanceKeys, AChequeNumberLengthNoBookCanHaveIsRefused)
+{
+    auto& bank = open<finance::TFormBankAccount>(52);
+    DialogScript script;
+    press(Qt::Key_F5);
+    ASSERT_EQ(bank.CDS_DataMaster->state(), data::DataSetState::Insert);
+    auto* length = child<QLineEdit>(bank, "DBEdit17");
+    for (const char* impossible : {"97", "16", "0", "-3"}) {
+        SCOPED_TRACE(impossible);
+        script.expectMessage(QStringLiteral("號碼長度須為1至15碼..!"));
+        testsupport::typeOver(length, QString::fromLatin1(impossible));
+        press(Qt::Key_Tab);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_TRUE(field(bank, "PAGE_LENGTH")->isNull());
+    }
+    testsupport::typeOver(child<QLineEdit>(bank, "DBEdit14"), QStringLiteral("AB"));
+    testsupport::typeOver(child<QLineEdit>(bank, "DBEdit16"), QStringLiteral("1234567"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(field(bank, "PAGE_LENGTH")->asInteger(), 9);
+    testsupport::typeOver(length, QStringLiteral("15"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(field(bank, "PAGE_LENGTH")->asInteger(), 15);
+    cancel(script);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 // A customer's long name shows whole beside the code on the received cheque at 1366×768.
 TEST_F(FinanceKeys, ALongCustomerNameShowsWholeBesideTheCodeOnAReceivedCheque)
 {
