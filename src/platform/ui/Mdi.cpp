@@ -135,9 +135,14 @@ void bringToFront(QMdiSubWindow* child)
 {
     if (!child)
         return;
-    // Activate first: the area maximises a newly active child when the previous one was maximised.
-    if (QMdiArea* area = child->mdiArea())
+    // Brought forward, the child does not take over a maximised child's state: the area would
+    // maximise it and restore the other, which the clerk left maximised behind it.
+    if (QMdiArea* area = child->mdiArea()) {
+        const bool maximisesOnActivation = !area->testOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
         area->setActiveSubWindow(child);
+        area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, !maximisesOnActivation);
+    }
     child->showNormal();
     child->move(0, 0);
     // A child first shown maximised has no size of its own to go back to: it takes its fields' size.

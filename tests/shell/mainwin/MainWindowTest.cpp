@@ -9,6 +9,7 @@
 #include "platform/os/WindowClass.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/ui/Mdi.h"
 #include "platform/widgets/Controls.h"
 #include "shell/FrmMainErp.h"
 #include "shell/SysMenu.h"
@@ -238,6 +239,28 @@ TEST_F(MainWindow, ClickLogsOpensAndSecondClickBringsTheWindowForward)
     EXPECT_EQ(sub->pos(), QPoint(0, 0));
     EXPECT_EQ(window->MDIClient->activeSubWindow(), sub);
     EXPECT_EQ(loggedItems(), (QList<int>{15, 15}));
+}
+
+// A second click on an open form's item brings it forward restored at the corner, and leaves the
+// window the clerk maximised behind it maximised.
+TEST_F(MainWindow, ASecondClickLeavesAMaximisedWindowMaximised)
+{
+    openWindow();
+    window->show();
+    QAction* prodItem = item(QStringLiteral("15<商品分類維護>"));
+    prodItem->trigger();
+    core::OpenForm({}, {}, QStringLiteral("TFormProdItem"), QStringLiteral("16<商品單位維護>"));
+    QMdiSubWindow* first = ui::findMdiChild(window->MDIClient, QStringLiteral("app=15<商品分類維護>"));
+    QMdiSubWindow* second = ui::findMdiChild(window->MDIClient, QStringLiteral("app=16<商品單位維護>"));
+    ASSERT_TRUE(first && second);
+    second->showMaximized();
+    QCoreApplication::processEvents();
+    prodItem->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->MDIClient->activeSubWindow(), first);
+    EXPECT_FALSE(first->isMaximized());
+    EXPECT_EQ(first->pos(), QPoint(0, 0));
+    EXPECT_TRUE(second->isMaximized()) << "the window behind is left as it was";
 }
 
 TEST_F(MainWindow, FormsOfTheirOwnWindowAreCreatedAtEveryOpening)
