@@ -110,7 +110,7 @@ Sale::Sale(db::Connection& c, const QString& number, int seed) : provider(&c)
     for (auto [set, table] : {std::pair{&master, "CUSTSALE_MASTER"}, std::pair{&lines, "CUSTSALE_DETAIL"},
                               std::pair{&plus, "CUSTSALE_PLUS"}}) {
         set->setProvider(&provider);
-        set->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(QLatin1String(table)));
+        set->setCommandText(QStringLiteral("SELECT FIRST 0 * FROM %1").arg(QLatin1String(table)));
         set->open();
     }
     auto text = [](data::ClientDataSet& ds, const char* field, const QString& value) {

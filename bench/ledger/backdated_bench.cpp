@@ -45,7 +45,7 @@ double saveReceipt(db::Connection& c, int round)
     data::ClientDataSet master, lines;
     for (auto [set, table] : {std::pair{&master, kind.masterTable()}, std::pair{&lines, kind.detailTable()}}) {
         set->setProvider(&provider);
-        set->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+        set->setCommandText(QStringLiteral("SELECT FIRST 0 * FROM %1").arg(table));
         set->open();
     }
     const QString number = QStringLiteral("AC202401029%1").arg(round, 3, 10, QLatin1Char('0'));

@@ -69,7 +69,7 @@ double program(db::Connection& c, const QString& number)
     data::ClientDataSet* sets[] = {&master, &sub, &plus, &chk};
     for (int i = 0; i < 4; ++i) {
         sets[i]->setProvider(&provider);
-        sets[i]->setCommandText(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(QLatin1String(tables[i])));
+        sets[i]->setCommandText(QStringLiteral("SELECT FIRST 0 * FROM %1").arg(QLatin1String(tables[i])));
         sets[i]->open();
     }
     master.append();

@@ -652,7 +652,8 @@ void TFormDataClass::searchTextKeyDown(ui::Key& key)
     }
     const ContainsFilter filter =
         containsFilter(*DSP_Master->connection(), m_browse.table, field, column, searchText->text());
-    openBrowseList(filter.where, filter.params, field, 0, filter.order);
+    openBrowseList(filter.where, filter.params, field, filter.none ? std::optional<int>(0) : std::nullopt,
+                   filter.order);
     showBrowseList();
 }
 
@@ -710,27 +711,27 @@ void TFormDataClass::setBrowseTable(BrowseTable table)
 }
 
 void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QString, QVariant>>& params,
-                                    const QString& orderColumn, int limit, const QString& orderExpression)
+                                    const QString& orderColumn, std::optional<int> limit,
+                                    const QString& orderExpression)
 {
     // Reopening refills both column lists; each keeps the position the user chose.
     const int search = searchColumn->currentIndex();
     const int sort = sortList->currentRow();
     CDS_DataMaster->close();
     CDS_DataMaster->clearIndexDefs(); // a sort left by the search dialog would hide the statement's order
-    CDS_DataMaster->setCommandText(QStringLiteral("SELECT %1%2 FROM %3%4 ORDER BY %5")
-                                       .arg(limit > 0 ? QStringLiteral("FIRST %1 ").arg(limit) : QString(),
-                                            m_browse.columns.join(QLatin1Char(',')), m_browse.table,
-                                            where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                            orderExpression.isEmpty()
-                                                ? sortOrder(sqlIdentifier(orderColumn), sqlIdentifier(m_browse.key))
-                                                : orderExpression));
+    CDS_DataMaster->setCommandText(
+        QStringLiteral("SELECT %1%2 FROM %3%4 ORDER BY %5")
+            .arg(limit ? QStringLiteral("FIRST %1 ").arg(*limit) : QString(), m_browse.columns.join(QLatin1Char(',')),
+                 m_browse.table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                 orderExpression.isEmpty() ? sortOrder(sqlIdentifier(orderColumn), sqlIdentifier(m_browse.key))
+                                           : orderExpression));
     CDS_DataMaster->clearParams();
     for (const auto& p : params)
         CDS_DataMaster->setParam(p.first, p.second);
     CDS_DataMaster->open();
     // A list cut at its limit says so, with how many there are: rows past it are reached by a search.
     int total = 0;
-    if (limit > 0 && CDS_DataMaster->recordCount() + (CDS_DataMaster->hasMoreRows() ? 1 : 0) >= limit) {
+    if (limit > 0 && CDS_DataMaster->recordCount() + (CDS_DataMaster->hasMoreRows() ? 1 : 0) >= *limit) {
         db::Query count(*DSP_Master->connection(),
                         QStringLiteral("SELECT COUNT(*) FROM %1%2")
                             .arg(m_browse.table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
@@ -739,11 +740,12 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
         count.open();
         total = count.next() ? count.value(0).toInt() : 0;
     }
-    listLimitLabel->setVisible(total > limit);
-    listLimitLabel->setText(total > limit ? QStringLiteral("共 %1 筆，列出前 %2 筆；其餘請以快速查詢或查詢找出")
-                                                .arg(QLocale(QLocale::English).toString(total))
-                                                .arg(QLocale(QLocale::English).toString(limit))
-                                          : QString());
+    const bool cut = limit > 0 && total > *limit;
+    listLimitLabel->setVisible(cut);
+    listLimitLabel->setText(cut ? QStringLiteral("共 %1 筆，列出前 %2 筆；其餘請以快速查詢或查詢找出")
+                                      .arg(QLocale(QLocale::English).toString(total))
+                                      .arg(QLocale(QLocale::English).toString(*limit))
+                                : QString());
     // The first opening has no choice to keep: the search column then stays on the first column.
     if (search >= 0)
         searchColumn->setCurrentIndex(search);
@@ -752,6 +754,11 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
 
 void TFormDataClass::openBrowseKeys(const QStringList& keys)
 {
+    // No keys is an empty list, as a new record's form opens it, without reading the table.
+    if (keys.isEmpty()) {
+        openBrowseList({}, {}, m_browse.key, 0);
+        return;
+    }
     QList<QPair<QString, QVariant>> params;
     const QString where = db::inCondition(m_browse.key, QVariantList(keys.begin(), keys.end()), [&](const QVariant& v) {
         params.append({QStringLiteral("K%1").arg(params.size() + 1), v});

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -187,10 +188,12 @@ class TFormDataClass : public ui::Form {
     void setBrowseTable(BrowseTable table);
     const BrowseTable& browseTable() const { return m_browse; }
     /// Reopens the list: rows matching `where` (":NAME" markers, values in `params`) ordered by a
-    /// column, or by `orderExpression` when one is given; at most `limit` rows when it is above 0.
+    /// column, or by `orderExpression` when one is given; at most `limit` rows when one is given (none
+    /// at 0: the list is then empty without reading the table).
     void openBrowseList(const QString& where, const QList<QPair<QString, QVariant>>& params, const QString& orderColumn,
-                        int limit = 0, const QString& orderExpression = {});
-    /// Reopens the list with the rows whose key is one of `keys`, ordered by the key; any number of keys.
+                        std::optional<int> limit = std::nullopt, const QString& orderExpression = {});
+    /// Reopens the list with the rows whose key is one of `keys`, ordered by the key; any number of
+    /// keys, none giving an empty list.
     void openBrowseKeys(const QStringList& keys);
     /// The search dialog over the list, for descendants' "查詢" after the base step: the picked rows,
     /// or, when none is ticked, the whole list positioned on the dialog's current row.

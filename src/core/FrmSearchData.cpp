@@ -98,12 +98,14 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
                                    [](const SearchCondition& c) { return c.joiner == QLatin1String("OR"); });
     if (narrow && !anyOr)
         for (const SearchCondition& c : conditions) {
-            const QString extra = narrow(c, [&s](const QVariant& value) {
+            const std::optional<QString> extra = narrow(c, [&s](const QVariant& value) {
                 s.params.append({QStringLiteral("N%1").arg(s.params.size()), value});
                 return QLatin1Char(':') + s.params.last().first;
             });
-            if (!extra.isEmpty())
-                lines << QStringLiteral(" AND ") + extra + ' ';
+            if (!extra)
+                lines[0] = QStringLiteral("SELECT FIRST 0 ") + select + QStringLiteral(" FROM ");
+            else if (!extra->isEmpty())
+                lines << QStringLiteral(" AND ") + *extra + ' ';
         }
     lines << ' ' + tail;
     s.sql = lines.join('\n') + '\n';
@@ -115,7 +117,7 @@ SearchNarrowing gramNarrowing(db::Connection* connection, const QString& table)
     if (!connection)
         return {};
     // The parts of a keyword between its wildcards must all be in the text.
-    return [connection, table](const SearchCondition& c, const db::BindValue& bind) {
+    return [connection, table](const SearchCondition& c, const db::BindValue& bind) -> std::optional<QString> {
         static const QRegularExpression wildcards(QStringLiteral("[%_]"));
         if (c.match != SearchMatch::Contains || !c.textColumn)
             return QString();
@@ -124,6 +126,8 @@ SearchNarrowing gramNarrowing(db::Connection* connection, const QString& table)
         if (pieces.isEmpty() || !g)
             return QString();
         const std::optional<QStringList> keys = gramCandidates(*connection, table, c.field, pieces);
+        if (keys && keys->isEmpty())
+            return std::nullopt;
         return keys ? db::inCondition(g->key, QVariantList(keys->begin(), keys->end()), bind) : QString();
     };
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -73,8 +74,10 @@ QString sqlIdentifier(const QString& name);
 /// tail come from the calling form's code; each column from the data set's fields; each keyword
 /// becomes a bound value. The first condition always joins with WHERE. When no condition joins
 /// with OR, `narrow` may add a condition that every row a condition finds meets (bound through its
-/// marker maker), so that an index can serve the search.
-using SearchNarrowing = std::function<QString(const SearchCondition&, const std::function<QString(const QVariant&)>&)>;
+/// marker maker), so that an index can serve the search; or say, with no value, that no row meets the
+/// condition, and the statement then reads nothing (FIRST 0).
+using SearchNarrowing =
+    std::function<std::optional<QString>(const SearchCondition&, const std::function<QString(const QVariant&)>&)>;
 SearchStatement composeSearch(const QString& selectFields, const QString& table,
                               const QList<SearchCondition>& conditions, const QString& tail,
                               const SearchNarrowing& narrow = {});

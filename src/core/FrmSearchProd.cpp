@@ -634,14 +634,19 @@ void TFormSearchProd::search()
         lines << QStringLiteral("AND  ") + groupColumn + QStringLiteral(" = :GRP");
         params.append({QStringLiteral("GRP"), groupValue});
     }
-    // A word inside the text is looked up by its character pairs where the database keeps them.
+    // A word inside the text is looked up by its character pairs where the database keeps them; a
+    // word they show in no row is looked for in none.
+    bool inNoRow = false;
     if (matchModeGroup->itemIndex() >= 2 && searchProvider->connection())
         if (const std::optional<GramNarrowing> n = narrowContains(
                 *searchProvider->connection(), table, column, keywordEdit->text(), [&](const QVariant& key) {
                     params.append({QStringLiteral("G%1").arg(params.size()), key});
                     return QLatin1Char(':') + params.last().first;
-                }))
-            lines << QStringLiteral("AND  ") + n->condition;
+                })) {
+            inNoRow = n->none;
+            if (!inNoRow)
+                lines << QStringLiteral("AND  ") + n->condition;
+        }
     lines << sLScripts;
 
     const QString previousSql = foundProducts->commandText();
@@ -670,6 +675,8 @@ void TFormSearchProd::search()
             return;
         }
     }
+    if (inNoRow)
+        lines[0].replace(0, 7, QStringLiteral("SELECT FIRST 0 "));
     openQuery(lines.join('\n'), params);
     if (!foundProducts->isEmpty()) {
         showList(foundProducts);

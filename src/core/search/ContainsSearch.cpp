@@ -88,6 +88,8 @@ std::optional<GramNarrowing> narrowContains(db::Connection& connection, const QS
     if (!keys)
         return std::nullopt;
     const std::optional<GramColumn> g = gramColumn(table, column);
+    if (keys->isEmpty())
+        return GramNarrowing{{}, {}, true};
     return GramNarrowing{db::inCondition(g->key, QVariantList(keys->begin(), keys->end()), bind),
                          g->column + QStringLiteral(" || ''")};
 }
@@ -102,7 +104,9 @@ ContainsFilter containsFilter(db::Connection& connection, const QString& table, 
         f.params.append({QStringLiteral("G%1").arg(f.params.size()), key});
         return QLatin1Char(':') + f.params.last().first;
     });
-    if (n) {
+    if (n && n->none) {
+        f.none = true;
+    } else if (n) {
         f.where += QStringLiteral(" AND ") + n->condition;
         f.order = n->order;
     }

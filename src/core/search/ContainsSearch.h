@@ -27,9 +27,10 @@ std::optional<QStringList> gramCandidates(db::Connection& connection, const QStr
 
 /// A contains-search narrowed by the grams.
 struct GramNarrowing {
-    QString condition; ///< "KEY IN (...)", the keys bound through `bind`
+    QString condition; ///< "KEY IN (...)", the keys bound through `bind`; empty where `none`
     QString order;     ///< the column's order as an expression, so that the server sorts the few rows
                        ///< instead of walking the column's whole index in order
+    bool none = false; ///< no row holds the text: the search reads nothing
 };
 
 /// The narrowing of a search for rows whose `column` holds `text` anywhere, or nothing when the
@@ -42,7 +43,8 @@ std::optional<GramNarrowing> narrowContains(db::Connection& connection, const QS
 struct ContainsFilter {
     QString where;
     QList<QPair<QString, QVariant>> params;
-    QString order; ///< the order expression the narrowing needs, empty for the column's own
+    QString order;     ///< the order expression the narrowing needs, empty for the column's own
+    bool none = false; ///< the grams show no row holds the text: the list reads nothing (FIRST 0)
 };
 ContainsFilter containsFilter(db::Connection& connection, const QString& table, const QString& column,
                               const QString& columnSql, const QString& text);

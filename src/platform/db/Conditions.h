@@ -10,7 +10,9 @@ namespace db {
 using BindValue = std::function<QString(const QVariant&)>;
 
 /// "column IN (...)" over any number of values. The server takes at most 1,500 values in one IN
-/// list, so longer lists are split and joined by OR; no values give a condition no row meets.
+/// list, so longer lists are split and joined by OR. No values give a condition no row meets, but
+/// Firebird 3 answers it by reading every row of the table: a caller whose list may be empty reads
+/// nothing instead (FIRST 0), or runs no statement.
 QString inCondition(const QString& column, const QVariantList& values, const BindValue& bind);
 
 /// "column LIKE <marker> ESCAPE ..." for a pattern made by containsPattern.

@@ -47,11 +47,12 @@ struct Outcome {
 Outcome search(db::Connection& c, const QString& table, const QString& key, const QString& column, const QString& text)
 {
     const core::ContainsFilter f = core::containsFilter(c, table, column, column, text);
-    const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %5, %1")
-                            .arg(key, column, table, f.where, f.order.isEmpty() ? column : f.order);
+    const QString sql = QStringLiteral("SELECT %6%1, %2 FROM %3 WHERE %4 ORDER BY %5, %1")
+                            .arg(key, column, table, f.where, f.order.isEmpty() ? column : f.order,
+                                 f.none ? QStringLiteral("FIRST 0 ") : QString());
     const QString plain =
         QStringLiteral("SELECT %1, %2 FROM %3 WHERE %2 LIKE :TEXT ESCAPE '\\' ORDER BY %2, %1").arg(key, column, table);
-    return {keysOf(c, sql, f.params), keysOf(c, plain, {f.params.first()}), !f.order.isEmpty()};
+    return {keysOf(c, sql, f.params), keysOf(c, plain, {f.params.first()}), !f.order.isEmpty() || f.none};
 }
 
 const char* const kNames[] = {
@@ -317,6 +318,7 @@ TEST(SearchGrams, TheSearchDialogNarrowsOnlyWhatItMay)
         {{cond("WHERE", "PROD_NAME", M::Contains, "台_商")}, true},
         {{cond("WHERE", "PROD_NAME", M::Contains, "50%折")}, true},
         {{cond("WHERE", "PROD_NAME", M::Contains, "孤品"), cond("AND", "PROD_ID", M::Prefix, "P1")}, true},
+        {{cond("WHERE", "PROD_NAME", M::Contains, "無此字")}, true}, // in no name: read nothing
         {{cond("WHERE", "PROD_NAME", M::Contains, "孤品"), cond("OR", "PROD_ID", M::Exact, "P01")}, false},
         {{cond("WHERE", "PROD_NAME", M::Contains, "%_%")}, false},
         {{cond("WHERE", "PROD_NAME", M::Prefix, "台")}, false},

@@ -9,6 +9,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/Controls.h"
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -677,6 +679,50 @@ TEST_F(Party, QuickSearchByCodeFindsTheCodesStartingWithItFirst)
             found << f.CDS_DataMaster->fieldByName("CORP_ID")->asString();
         EXPECT_EQ(found, c.found);
     }
+}
+
+// A word the search pairs show in no name, and a list asked for no keys (as the legacy import opens a
+// document it does not hold yet), are empty lists that read none of the table's rows: the server reads
+// every row to answer a condition no row meets.
+TEST_F(Party, AListThatCanHoldNoRowReadsNone)
+{
+    conn().exec("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN INSERT INTO CUSTOMER "
+                "(CORP_ID, CORP_NAME, PARANT_CORP) VALUES ('ZN' || :I, '北方商行' || :I, 'ZN' || :I); I = I + 1; END "
+                "END");
+    TFormCustomer& f = customers();
+    db::Connection& c = *f.DSP_Master->connection();
+    // The server's own count of the rows this connection has read, a snapshot per transaction.
+    const auto rowsRead = [&c] {
+        db::Transaction t(c);
+        const qint64 n = c.scalar("SELECT SUM(r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS) FROM MON$ATTACHMENTS "
+                                  "a JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = a.MON$STAT_ID WHERE "
+                                  "a.MON$ATTACHMENT_ID = CURRENT_CONNECTION")
+                             .toLongLong();
+        t.commit();
+        return n;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {{"a word in no name",
+                  [&] {
+                      f.searchColumn->setCurrentIndex(1); // full name
+                      f.searchText->setText("無此字");
+                      QTest::keyClick(f.searchText, Qt::Key_Return);
+                  }},
+                 {"no keys", [&] { f.openBrowseKeys({}); }}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const qint64 before = rowsRead();
+        k.act();
+        EXPECT_EQ(f.CDS_DataMaster->recordCount(), 0);
+        EXPECT_LT(rowsRead() - before, 300) << "of more than 3,000 customers";
+    }
+    // A word some names hold is still found.
+    f.searchText->setText("北方商行2999");
+    QTest::keyClick(f.searchText, Qt::Key_Return);
+    EXPECT_EQ(f.CDS_DataMaster->recordCount(), 1);
+    conn().exec("DELETE FROM CUSTOMER WHERE CORP_ID STARTING WITH 'ZN'");
 }
 
 // The sort list offers the columns an index orders, and a click on one brings the rows in that
