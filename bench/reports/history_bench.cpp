@@ -4,29 +4,38 @@
 // 2,000 allowances, every fifth sale settled, the rest open; the history: 160,000 sales of two lines
 // over 2019 to 2023, all settled (107,000 documents, then 267,000). Both are made once from the
 // shared scale database and kept, forced writes on as shipped; the benchmark only reads them.
-// Each report's statement is fetched whole on both, warm, in alternating rounds; the figure is the
-// median with history over the median without, the worst of the reports on the last line. The same
-// ratio in processor time is printed beside it: on a machine others share, wall time is mostly theirs.
-// Usage: bench_report_history [report number ...]; without one, the receivables aging, the
-// receivables statistics and summary, and the year's sales listing by customer and product.
+// Each report's statement is fetched whole on both, cold (a new connection, the file's pages out of
+// the system's cache) and warm, in alternating rounds; each figure is the median with history over
+// the median without. Targeted, the worst of the reports on the last line: warm, the wall time; cold,
+// the pages read from the file by the server's own count, since a cold run's wall time on a disk
+// others share is mostly theirs (it is printed: same pages, it went from x0.76 to x1.17 between runs).
+// The warm ratio in processor time is printed beside it for the same reason.
+// The receivables reports are also run by 帳款日期 (the account date), which their own indexes serve.
+// Usage: bench_report_history [report number[:acc] ...]; without one, the receivables aging, the
+// receivables statistics and summary by either date and the detail by account date, and the year's
+// sales listing by customer and product.
 #include "BareStatement.h"
 #include "ScaleData.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
 
-const char* const kReports[] = {"1002006", "1002001", "1002002", "1006002"};
+const char* const kReports[] = {"1002006",     "1002001",     "1002002",    "1006002",
+                                "1002001:acc", "1002002:acc", "1002003:acc"};
 constexpr double kTarget = 1.1;
 const int kRounds = std::max(
     1, qEnvironmentVariableIsSet("TALLYVO_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TALLYVO_BENCH_ROUNDS") : 5);
+const int kColdRounds = std::max(1, (kRounds + 1) / 2);
 
 /// `count` documents of `lines` lines in `stem`, dated over `days` days from `from`, numbered from
 /// `first`; each open for its whole amount when `open`, else settled.
@@ -88,13 +97,14 @@ void fillHistory(db::Connection& c)
     fillDocuments(c, "CUSTSALE", "BC", 100000, 160000, 2, "2019-01-01", 1826, false);
 }
 
-/// The year 2024; the aging at its last day.
-core::ReportRun yearRun()
+/// The year 2024, by the account date where `byAccountDate`; the aging at its last day.
+core::ReportRun yearRun(bool byAccountDate)
 {
     core::ReportRun run;
     run.iniDate = QStringLiteral("2024/01/01");
     run.endDate = QStringLiteral("2024/12/31");
     run.options.insert(QStringLiteral("ED_BaseDate"), run.endDate);
+    run.options.insert(QStringLiteral("RG_DateRule"), byAccountDate ? QStringLiteral("1") : QStringLiteral("0"));
     return run;
 }
 
@@ -118,23 +128,63 @@ Timing timed(db::Connection& c, const core::ReportDescription& report, const cor
     return {wall, double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC};
 }
 
+/// A kept database read by the benchmark: a connection that can be made anew, cold.
+class Reader {
+  public:
+    explicit Reader(const QString& path) : m_path(path) { reopen(); }
+    db::Connection& connection() { return *m_connection; }
+    /// As after a restart: a new connection, whose engine cache starts empty, to a file whose pages are
+    /// out of the system's cache.
+    void reopen()
+    {
+        m_connection.reset();
+        benchdata::dropFromSystemCache(m_path);
+        m_connection = std::make_unique<db::Connection>(benchdata::paramsFor(m_path));
+        m_connection->open();
+    }
+
+  private:
+    QString m_path;
+    std::unique_ptr<db::Connection> m_connection;
+};
+
+/// The pages this connection has read from the file since it was made, by the server's own count.
+double pagesRead(db::Connection& c)
+{
+    // The monitoring tables are one snapshot per transaction: a new one each time.
+    db::Transaction t(c);
+    const double pages = c.scalar(QStringLiteral("SELECT i.MON$PAGE_READS FROM MON$ATTACHMENTS a JOIN MON$IO_STATS i "
+                                                 "ON i.MON$STAT_ID = a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = "
+                                                 "CURRENT_CONNECTION"))
+                             .toDouble();
+    t.commit();
+    return pages;
+}
+
+/// The figures of one way of running: wall and processor milliseconds on the year and with history,
+/// and cold the pages read from the file.
+struct Figures {
+    std::vector<double> nowMs, oldMs, nowCpu, oldCpu, nowPages, oldPages;
+    double ratio() const { return median(oldMs) / median(nowMs); }
+    double cpuRatio() const { return median(oldCpu) / median(nowCpu); }
+    double pagesRatio() const { return median(oldPages) / median(nowPages); }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     QCoreApplication app(argc, argv);
-    QStringList numbers = app.arguments().mid(1);
-    if (numbers.isEmpty())
+    QStringList cases = app.arguments().mid(1);
+    if (cases.isEmpty())
         for (const char* n : kReports)
-            numbers << QString::fromLatin1(n);
+            cases << QString::fromLatin1(n);
 
     // The fills name base columns only: a kept file is upgraded at each use, not made again.
     const QString year = benchdata::kept(QStringLiteral("history-year"), benchdata::scaleBase(), fillYear);
     const QString withHistory = benchdata::kept(QStringLiteral("history-more"), year, fillHistory);
-    db::Connection now(benchdata::paramsFor(year)), old(benchdata::paramsFor(withHistory));
-    now.open();
-    old.open();
+    Reader now(year), old(withHistory);
     const auto documents = [](db::Connection& c) {
         return c
             .scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM CUSTSALE_MASTER) + (SELECT COUNT(*) FROM "
@@ -143,51 +193,72 @@ int main(int argc, char** argv)
     };
     std::printf("%s; a year of documents (%d, kept as %s) against it with five settled years beside it (%d, kept as "
                 "%s)\n",
-                qPrintable(benchdata::load()), documents(now), qPrintable(year), documents(old),
-                qPrintable(withHistory));
+                qPrintable(benchdata::load()), documents(now.connection()), qPrintable(year),
+                documents(old.connection()), qPrintable(withHistory));
 
-    double worst = 0, worstCpu = 0;
-    for (const QString& number : numbers) {
+    double worst = 0, worstCpu = 0, worstPages = 0;
+    QString worstCase, worstPagesCase;
+    for (const QString& item : cases) {
+        const QString number = item.section(QLatin1Char(':'), 0, 0);
+        const bool byAccountDate = item.section(QLatin1Char(':'), 1) == QLatin1String("acc");
         const core::ReportDescription* report = core::findReport(number);
         if (!report) {
             std::printf("no report %s\n", qPrintable(number));
             return 2;
         }
-        const core::ReportRun run = yearRun();
+        const QString name =
+            number + QLatin1Char(' ') + report->title + (byAccountDate ? QStringLiteral(" by 帳款日期") : QString());
+        const core::ReportRun run = yearRun(byAccountDate);
         int rowsNow = 0, rowsOld = 0;
-        // A first read of each brings its pages in; the rounds are warm.
-        benchdata::bareStatement(now, *report, run, rowsNow);
-        benchdata::bareStatement(old, *report, run, rowsOld);
-        if (rowsNow == 0 || rowsNow != rowsOld) {
-            std::printf("%s %s gives %d rows without history and %d with it: no figure\n", qPrintable(number),
-                        qPrintable(report->title), rowsNow, rowsOld);
-            return 2;
-        }
-        std::vector<double> nowMs, oldMs, nowCpu, oldCpu;
-        const auto round = [&](db::Connection& c, int& rows, std::vector<double>& ms, std::vector<double>& cpu) {
-            const Timing t = timed(c, *report, run, rows);
+        const auto round = [&](Reader& r, int& rows, std::vector<double>& ms, std::vector<double>& cpu,
+                               std::vector<double>& pages, bool cold) {
+            if (cold)
+                r.reopen();
+            const Timing t = timed(r.connection(), *report, run, rows);
             ms.push_back(t.wall);
             cpu.push_back(t.processor);
+            if (cold)
+                pages.push_back(pagesRead(r.connection()));
         };
-        for (int i = 0; i < kRounds; ++i) {
-            if (i % 2) {
-                round(old, rowsOld, oldMs, oldCpu);
-                round(now, rowsNow, nowMs, nowCpu);
-            } else {
-                round(now, rowsNow, nowMs, nowCpu);
-                round(old, rowsOld, oldMs, oldCpu);
+        // Alternated, so that what the shared machine does meanwhile falls on both alike.
+        const auto rounds = [&](Figures& f, int count, bool cold) {
+            for (int i = 0; i < count; ++i) {
+                if (i % 2) {
+                    round(old, rowsOld, f.oldMs, f.oldCpu, f.oldPages, cold);
+                    round(now, rowsNow, f.nowMs, f.nowCpu, f.nowPages, cold);
+                } else {
+                    round(now, rowsNow, f.nowMs, f.nowCpu, f.nowPages, cold);
+                    round(old, rowsOld, f.oldMs, f.oldCpu, f.oldPages, cold);
+                }
             }
+        };
+        Figures cold, warm;
+        rounds(cold, kColdRounds, true);
+        if (rowsNow == 0 || rowsNow != rowsOld) {
+            std::printf("%s gives %d rows without history and %d with it: no figure\n", qPrintable(name), rowsNow,
+                        rowsOld);
+            return 2;
         }
-        const double ratio = median(oldMs) / median(nowMs), cpuRatio = median(oldCpu) / median(nowCpu);
-        std::printf("%s %s, %d rows: %.0f ms on the year, %.0f ms with the settled years beside it, x%.2f; processor "
-                    "time %.0f ms and %.0f ms, x%.2f\n",
-                    qPrintable(number), qPrintable(report->title), rowsNow, median(nowMs), median(oldMs), ratio,
-                    median(nowCpu), median(oldCpu), cpuRatio);
-        worst = std::max(worst, ratio);
-        worstCpu = std::max(worstCpu, cpuRatio);
+        // The cold runs brought the pages in; the rounds after them are warm.
+        rounds(warm, kRounds, false);
+        std::printf("%s, %d rows: warm %.0f ms on the year, %.0f ms with the settled years beside it, x%.2f (processor "
+                    "%.0f and %.0f ms, x%.2f); cold %.0f and %.0f pages read, x%.2f (%.0f and %.0f ms, x%.2f)\n",
+                    qPrintable(name), rowsNow, median(warm.nowMs), median(warm.oldMs), warm.ratio(),
+                    median(warm.nowCpu), median(warm.oldCpu), warm.cpuRatio(), median(cold.nowPages),
+                    median(cold.oldPages), cold.pagesRatio(), median(cold.nowMs), median(cold.oldMs), cold.ratio());
+        if (warm.ratio() > worst) {
+            worst = warm.ratio();
+            worstCpu = warm.cpuRatio();
+            worstCase = name;
+        }
+        if (cold.pagesRatio() > worstPages) {
+            worstPages = cold.pagesRatio();
+            worstPagesCase = name;
+        }
     }
-    std::printf("%s; with five settled years added, the slowest growth of a report: x%.2f (target <= %.1f; in "
-                "processor time x%.2f)\n",
-                qPrintable(benchdata::load()), worst, kTarget, worstCpu);
-    return worst <= kTarget ? 0 : 1;
+    std::printf("%s; with five settled years added, the slowest growth of a report: warm x%.2f, %s (processor time "
+                "x%.2f); cold, in pages read, x%.2f, %s (target <= %.1f for both)\n",
+                qPrintable(benchdata::load()), worst, qPrintable(worstCase), worstCpu, worstPages,
+                qPrintable(worstPagesCase), kTarget);
+    return worst <= kTarget && worstPages <= kTarget ? 0 : 1;
 }
