@@ -683,7 +683,8 @@ core::ReportDescription receivableDetail()
 
 /// Per salesperson and customer (the account customer under "歸附客戶"): the documents of the period
 /// and the older ones still open bring a pair in; its balances are summed over all its documents, so
-/// that by account customer they include the sub-customers' documents as the rows do.
+/// that by account customer they include the sub-customers' documents as the rows do. A settled
+/// document before the period adds nothing, so only the open ones are read.
 ReportStatement salespersonCustomers(const ReportRun& run)
 {
     core::ReportConditions w;
@@ -704,8 +705,7 @@ ReportStatement salespersonCustomers(const ReportRun& run)
     bool first = true;
     for (const Kind& k : kReceivables.kinds) {
         core::ReportConditions own;
-        const QString end =
-            core::isBlankDate(run.endDate) ? QStringLiteral("1=1") : date + " <= " + own.bind(run.endDate);
+        const QString end = balanceDocuments(date, run, own);
         run.range(own, ReportPanel::Employee, "EMPLOYEE_ID");
         const QString sign = k.against ? QStringLiteral("-") : QString();
         out = out.joined(first ? QString() : QStringLiteral(" UNION ALL "),

@@ -836,11 +836,12 @@ TEST_F(LedgerReports, SettledHistoryChangesNoBalanceAndIsNotRead)
         const char* master; ///< of the sales or the purchases
         bool byRule;        ///< has 日期依據
         bool listsPeriod;   ///< lists the period's documents beside the balances
-    } reports[] = {{"1002006", "CUSTSALE_MASTER", false, false}, {"1001006", "PURCHASE_MASTER", false, false},
-                   {"1002001", "CUSTSALE_MASTER", true, false},  {"1001001", "PURCHASECOST_MASTER", true, false},
-                   {"1002002", "CUSTSALE_MASTER", true, true},   {"1002003", "CUSTSALEDIS_MASTER", true, true},
-                   {"1001002", "PURCHASEBK_MASTER", true, true}, {"1001003", "PURCHASE_MASTER", true, true},
-                   {"1002009", "CUSTSALE_MASTER", true, true},   {"1002007", "CUSTSALEBK_MASTER", true, false}};
+    } reports[] = {{"1002006", "CUSTSALE_MASTER", false, false},  {"1001006", "PURCHASE_MASTER", false, false},
+                   {"1002001", "CUSTSALE_MASTER", true, false},   {"1001001", "PURCHASECOST_MASTER", true, false},
+                   {"1002002", "CUSTSALE_MASTER", true, true},    {"1002003", "CUSTSALEDIS_MASTER", true, true},
+                   {"1001002", "PURCHASEBK_MASTER", true, true},  {"1001003", "PURCHASE_MASTER", true, true},
+                   {"1002009", "CUSTSALE_MASTER", true, true},    {"1002007", "CUSTSALEBK_MASTER", true, false},
+                   {"1002008", "CUSTSALEDIS_MASTER", true, false}};
     const char* const rules[] = {"0", "1"};
     const auto figures = [&] {
         QStringList out;
