@@ -494,8 +494,10 @@ void TFormDataClass::CDS_DataMasterPostError(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const data::RecordChanged&) {
-        ui::showWarning(QStringLiteral("此筆資料已被其他使用者修改..!\n已重新讀取最新資料, 請重新編輯後再存檔."));
+        // Read again first, so the message stands over what is stored now rather than over the
+        // edit it gives up; a colleague may have deleted the record as well as changed it.
         reloadAfterConflict();
+        ui::showWarning(QStringLiteral("此筆資料已被其他使用者修改或刪除..!\n已重新讀取最新資料, 請重新編輯後再存檔."));
         throw platform::SilentAbort();
     } catch (...) {
         // any other failure is reported as it is, with the edit kept

@@ -597,7 +597,7 @@ TEST_F(SaleTest, ASettlementCommittedWhileTheSaleIsOpenIsNotWrittenOver)
         withdraw();
         testsupport::click(f.editButton);
         f.enterLine("P2", 1);
-        script.expectMessage("此筆資料已被其他使用者修改..!");
+        script.expectMessage("此筆資料已被其他使用者修改或刪除..!");
         testsupport::click(f.saveButton);
         EXPECT_EQ(storedFigures(), "0/105/105");
         EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
@@ -626,7 +626,9 @@ TEST_F(SaleTest, ASettlementCommittedWhileTheSaleIsOpenIsNotWrittenOver)
         f.enterLine("P2", 1);
         for (const char* table : {"CUSTSALE_DETAIL", "PROD_CHGDATA", "CUSTSALE_MASTER"})
             colleague.exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(QLatin1String(table)), {number});
-        script.expectMessage("此筆資料已被其他使用者修改..!");
+        script.expectMessage("此筆資料已被其他使用者修改或刪除..!", ui::Ok, [&] {
+            EXPECT_FALSE(f.CDS_DataMaster->locate("MASTERBILLID", number)) << "the message stands over what is stored";
+        });
         testsupport::click(f.saveButton);
         EXPECT_EQ(storedFigures(), "gone");
         EXPECT_EQ(stored("CUSTSALE_DETAIL", number), 0);

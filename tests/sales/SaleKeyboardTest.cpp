@@ -504,12 +504,7 @@ TEST_F(SaleKeys, AddDeductRowsByKeysFollowTheLastAndOneLeftBlankIsNotStored)
 
     f.documentPages->setCurrentWidget(f.TabSheetPlus);
     widgets::DataGrid& grid = *f.DBGridDataPlus;
-    const auto shown = [&](const char* field) {
-        QStringList out;
-        for (int r = 0; r < grid.model()->rowCount(); ++r)
-            out << grid.model()->index(r, testsupport::columnOf(grid, field)).data().toString();
-        return out.join(' ');
-    };
+    const auto shown = [&](const char* field) { return testsupport::shownColumn(grid, field); };
     grid.setFocus();
     press(Qt::Key_Down);
     ASSERT_EQ(f.CDS_DataPlus->recordCount(), 1);

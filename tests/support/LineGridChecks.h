@@ -46,6 +46,16 @@ inline int columnOf(widgets::DataGrid& g, const char* field)
     return -1;
 }
 
+/// What the grid shows in a field's column, row by row, separated by spaces.
+inline QString shownColumn(widgets::DataGrid& g, const char* field)
+{
+    const int column = columnOf(g, field);
+    QStringList out;
+    for (int r = 0; r < g.model()->rowCount(); ++r)
+        out << g.model()->index(r, column).data().toString();
+    return out.join(QLatin1Char(' '));
+}
+
 /// A document's line grid shows the set's lines (as code:quantity) in the set's order, stands on the
 /// set's line and has it selected.
 inline void expectGridShowsTheSet(document::TFormDocument& f, const std::string& step)

@@ -18,6 +18,7 @@
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "support/Clerk.h"
+#include "support/LineGridChecks.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -1275,16 +1276,7 @@ TEST_F(PayForm, AddDeductRowsByKeysFollowTheLastAndOneLeftBlankIsGivenUp)
     typeAmount(f, "CASH_AMT", "970");
     f.documentPages->setCurrentWidget(f.plusGrid->parentWidget());
     widgets::DataGrid& grid = *f.plusGrid;
-    const auto shown = [&](const char* field) {
-        int column = -1;
-        for (int c = 0; c < grid.model()->columnCount(); ++c)
-            if (const data::Field* fd = grid.dataModel()->fieldAt(c); fd && fd->fieldName() == QLatin1String(field))
-                column = c;
-        QStringList out;
-        for (int r = 0; r < grid.model()->rowCount(); ++r)
-            out << grid.model()->index(r, column).data().toString();
-        return out.join(' ');
-    };
+    const auto shown = [&](const char* field) { return testsupport::shownColumn(grid, field); };
     grid.setFocus();
     press(Qt::Key_Down);
     ASSERT_EQ(f.CDS_PayPlus->recordCount(), 1);

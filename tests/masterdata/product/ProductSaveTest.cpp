@@ -75,7 +75,7 @@ TEST_F(ProductTest, ASaveOverAnotherUsersChangeIsRefusedAndReloaded)
     set(m, "SALE_PRICE", 30.0);
     {
         testsupport::DialogScript script;
-        script.expectMessage(QStringLiteral("此筆資料已被其他使用者修改..!"));
+        script.expectMessage(QStringLiteral("此筆資料已被其他使用者修改或刪除..!"));
         EXPECT_ANY_THROW(m->post());
         EXPECT_EQ(script.pending(), 0);
     }
