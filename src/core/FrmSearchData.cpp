@@ -121,14 +121,13 @@ SearchNarrowing gramNarrowing(db::Connection* connection, const QString& table)
         static const QRegularExpression wildcards(QStringLiteral("[%_]"));
         if (c.match != SearchMatch::Contains || !c.textColumn)
             return QString();
-        const QStringList pieces = c.keyword.split(wildcards, Qt::SkipEmptyParts);
-        const std::optional<GramColumn> g = gramColumn(table, c.field);
-        if (pieces.isEmpty() || !g)
+        const std::optional<GramNarrowing> n =
+            narrowContains(*connection, table, c.field, c.keyword.split(wildcards, Qt::SkipEmptyParts), bind);
+        if (!n)
             return QString();
-        const std::optional<QStringList> keys = gramCandidates(*connection, table, c.field, pieces);
-        if (keys && keys->isEmpty())
+        if (n->none)
             return std::nullopt;
-        return keys ? db::inCondition(g->key, QVariantList(keys->begin(), keys->end()), bind) : QString();
+        return n->condition;
     };
 }
 

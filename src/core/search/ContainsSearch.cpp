@@ -84,7 +84,15 @@ std::optional<GramNarrowing> narrowContains(db::Connection& connection, const QS
 {
     if (text.isEmpty())
         return std::nullopt;
-    const std::optional<QStringList> keys = gramCandidates(connection, table, column, {text});
+    return narrowContains(connection, table, column, QStringList{text}, bind);
+}
+
+std::optional<GramNarrowing> narrowContains(db::Connection& connection, const QString& table, const QString& column,
+                                            const QStringList& pieces, const db::BindValue& bind)
+{
+    if (pieces.isEmpty())
+        return std::nullopt;
+    const std::optional<QStringList> keys = gramCandidates(connection, table, column, pieces);
     if (!keys)
         return std::nullopt;
     const std::optional<GramColumn> g = gramColumn(table, column);

@@ -37,6 +37,9 @@ struct GramNarrowing {
 /// grams cannot narrow it (the plain search then stands alone).
 std::optional<GramNarrowing> narrowContains(db::Connection& connection, const QString& table, const QString& column,
                                             const QString& text, const db::BindValue& bind);
+/// The same for rows whose `column` holds every one of `pieces`.
+std::optional<GramNarrowing> narrowContains(db::Connection& connection, const QString& table, const QString& column,
+                                            const QStringList& pieces, const db::BindValue& bind);
 
 /// A list's quick filter: the rows whose column holds `text` anywhere, narrowed by the grams where
 /// they can. `columnSql` is the column as the statement names it (an identifier, or a cast of it).
