@@ -6,6 +6,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Provider.h"
+#include "platform/db/Conditions.h"
 #include "platform/db/Query.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFile.h"
@@ -96,6 +97,7 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
     }
     const bool anyOr = std::any_of(conditions.begin() + 1, conditions.end(),
                                    [](const SearchCondition& c) { return c.joiner == QLatin1String("OR"); });
+    bool inNoRow = false;
     if (narrow && !anyOr)
         for (const SearchCondition& c : conditions) {
             const std::optional<QString> extra = narrow(c, [&s](const QVariant& value) {
@@ -103,10 +105,12 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
                 return QLatin1Char(':') + s.params.last().first;
             });
             if (!extra)
-                lines[0] = QStringLiteral("SELECT FIRST 0 ") + select + QStringLiteral(" FROM ");
+                inNoRow = true;
             else if (!extra->isEmpty())
                 lines << QStringLiteral(" AND ") + *extra + ' ';
         }
+    if (inNoRow)
+        lines[0] = db::readingNoRow(lines[0]);
     lines << ' ' + tail;
     s.sql = lines.join('\n') + '\n';
     return s;

@@ -676,7 +676,7 @@ void TFormSearchProd::search()
         }
     }
     if (inNoRow)
-        lines[0].replace(0, 7, QStringLiteral("SELECT FIRST 0 "));
+        lines[0] = db::readingNoRow(lines[0]);
     openQuery(lines.join('\n'), params);
     if (!foundProducts->isEmpty()) {
         showList(foundProducts);

@@ -2,7 +2,9 @@
 
 #include "platform/db/Query.h"
 
+#include <QRegularExpression>
 #include <QStringList>
+#include <stdexcept>
 
 namespace db {
 
@@ -25,6 +27,17 @@ QString inCondition(const QString& column, const QVariantList& values, const Bin
         lists << column + QStringLiteral(" IN (") + markers.join(QLatin1Char(',')) + QLatin1Char(')');
     }
     return lists.size() == 1 ? lists.first() : QLatin1Char('(') + lists.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QString readingNoRow(const QString& select)
+{
+    // FIRST stands straight after SELECT, before DISTINCT.
+    static const QRegularExpression head(QStringLiteral("^\\s*SELECT\\s+(FIRST\\s+\\S+\\s+)?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(select);
+    if (!m.hasMatch())
+        throw std::logic_error("not a SELECT: " + select.left(60).toStdString());
+    return QStringLiteral("SELECT FIRST 0 ") + select.mid(m.capturedEnd());
 }
 
 QString likeEscaped(const QString& column, const QString& marker)

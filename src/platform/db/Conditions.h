@@ -12,8 +12,12 @@ using BindValue = std::function<QString(const QVariant&)>;
 /// "column IN (...)" over any number of values. The server takes at most 1,500 values in one IN
 /// list, so longer lists are split and joined by OR. No values give a condition no row meets, but
 /// Firebird 3 answers it by reading every row of the table: a caller whose list may be empty reads
-/// nothing instead (FIRST 0), or runs no statement.
+/// nothing instead (readingNoRow), or runs no statement.
 QString inCondition(const QString& column, const QVariantList& values, const BindValue& bind);
+
+/// `select` made to read no row, for a list known to hold none: a condition no row meets would read
+/// every row. The statement's own first-rows count, if any, gives way.
+QString readingNoRow(const QString& select);
 
 /// "column LIKE <marker> ESCAPE ..." for a pattern made by containsPattern.
 QString likeEscaped(const QString& column, const QString& marker);

@@ -87,4 +87,32 @@ TEST_F(Conditions, TypedWildcardsAndTheEscapeCharacterMatchThemselves)
     }
 }
 
+TEST_F(Conditions, AStatementMadeToReadNoRowStillRunsAndReadsNone)
+{
+    conn->exec("CREATE TABLE P (FIRST_COST INTEGER)");
+    conn->exec("INSERT INTO P (FIRST_COST) VALUES (1)");
+    for (const char* id : {"1", "2", "3"})
+        conn->exec("INSERT INTO T (ID, NAME) VALUES (?, 'n')", {QString::fromLatin1(id)});
+    struct Case {
+        const char* select;
+        const char* made;
+    };
+    const Case cases[] = {
+        {"SELECT ID FROM T", "SELECT FIRST 0 ID FROM T"},
+        {"SELECT  *  FROM \nT ", "SELECT FIRST 0 *  FROM \nT "}, // as the search dialog writes it
+        {"\n  select ID FROM T", "SELECT FIRST 0 ID FROM T"},
+        {"SELECT DISTINCT NAME FROM T", "SELECT FIRST 0 DISTINCT NAME FROM T"}, // FIRST comes first
+        {"SELECT FIRST 2 SKIP 1 ID FROM T", "SELECT FIRST 0 SKIP 1 ID FROM T"}, // one FIRST only
+        {"SELECT FIRST_COST FROM P", "SELECT FIRST 0 FIRST_COST FROM P"},       // a column, no count
+    };
+    for (const Case& c : cases) {
+        const QString made = db::readingNoRow(QString::fromLatin1(c.select));
+        EXPECT_EQ(made, QString::fromLatin1(c.made)) << c.select;
+        db::Query q(*conn, made);
+        q.open();
+        EXPECT_FALSE(q.next()) << c.select;
+    }
+    EXPECT_THROW(db::readingNoRow("UPDATE T SET NAME = 'x'"), std::logic_error);
+}
+
 } // namespace
