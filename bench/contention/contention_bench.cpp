@@ -77,6 +77,14 @@
 // grows with the machine's load far faster than the rest of a save. The time-outs are the queue's order: when the
 // holder commits, every clerk waiting for a product is woken and the first to ask again takes it, so a clerk can lose
 // turn after turn; at load 11, with the holds three times as long, five saves of one round gave up after 10 s.
+// What the re-chain adds to the hold, by phase at load 4.5-6: alone a receipt's re-chain takes 4-6 ms and its commit
+// 13-27 ms for 82-86 page writes (10-13 ms for 59-67 without); under the six the re-chain takes 18-31 ms and the commit
+// 17-24 ms for 101-105 page writes, so a receipt holds the products about 50 ms against 18 without, while a sale's and
+// a transfer's holds hardly change; the others' wait for the products is 55-100 ms against 15-30. The work is the
+// re-chain itself, not the order the saves meet: the six made to save one at a time (a lock in the benchmark around
+// each document, load 2.4-4) gave 6.77 and 5.49 with the re-chain against 7.12, 5.63 and 7.08 without, and waiting for
+// the products outside the writing transaction (a read-only wait on the products' rows, then the save without waiting,
+// given up and begun again when a colleague was first; load 7-11) gave 5.05-14.71 against 3.52-5.75.
 #include "LedgerBench.h"
 
 #include "core/document/DocumentKind.h"
