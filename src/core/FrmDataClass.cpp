@@ -732,8 +732,10 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
         CDS_DataMaster->setParam(p.first, p.second);
     CDS_DataMaster->open();
     // A list cut at its limit says so, with how many there are: rows past it are reached by a search.
+    // A list without a limit, or asked for none, is never cut.
+    const bool limited = limit.has_value() && *limit > 0;
     int total = 0;
-    if (limit > 0 && CDS_DataMaster->recordCount() + (CDS_DataMaster->hasMoreRows() ? 1 : 0) >= *limit) {
+    if (limited && CDS_DataMaster->recordCount() + (CDS_DataMaster->hasMoreRows() ? 1 : 0) >= *limit) {
         db::Query count(*DSP_Master->connection(),
                         QStringLiteral("SELECT COUNT(*) FROM %1%2")
                             .arg(m_browse.table, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where));
@@ -742,7 +744,7 @@ void TFormDataClass::openBrowseList(const QString& where, const QList<QPair<QStr
         count.open();
         total = count.next() ? count.value(0).toInt() : 0;
     }
-    const bool cut = limit > 0 && total > *limit;
+    const bool cut = limited && total > *limit;
     listLimitLabel->setVisible(cut);
     listLimitLabel->setText(cut ? QStringLiteral("共 %1 筆，列出前 %2 筆；其餘請以快速查詢或查詢找出")
                                       .arg(QLocale(QLocale::English).toString(total))
