@@ -216,6 +216,7 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
          {QStringLiteral("BANK_ID"), QStringLiteral("銀行代號")},
          {QStringLiteral("BANK_NAME"), QStringLiteral("銀行名稱")}});
 
+    using document::formparts::codeAndName;
     using document::formparts::label;
     using document::formparts::row;
     QWidget* header = HeaderLayout->parentWidget();
@@ -240,10 +241,17 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
                            {QStringLiteral("CORP_NAME"), QStringLiteral("名稱"), 24},
                            {QStringLiteral("CORP_SNAME"), QStringLiteral("簡稱"), 12}});
     HeaderLayout->addWidget(label(receipt() ? QStringLiteral("客戶代號") : QStringLiteral("廠商代號"), header), 1, 2);
+    // A party's name runs long: it takes its own column, the captions' column beside it (the
+    // prepayment's caption goes with its box) and the header's spare width.
     HeaderLayout->addWidget(
-        row(header, {partyBox, edit("DBEditPartyName", (party + "_NAME").toLatin1().constData(), 180, true)}), 1, 3);
-    HeaderLayout->addWidget(label(QStringLiteral("預付金額"), header), 1, 4);
-    HeaderLayout->addWidget(edit("DBEditPrePay", "PRE_PAY", 100, true), 1, 5);
+        codeAndName(header, partyBox, edit("DBEditPartyName", (party + "_NAME").toLatin1().constData(), 0, true), 180),
+        1, 3, 1, 2);
+    QWidget* prepayment =
+        row(header, {label(QStringLiteral("預付金額"), header), edit("DBEditPrePay", "PRE_PAY", 100, true)});
+    static_cast<QBoxLayout*>(prepayment->layout())->addStretch();
+    HeaderLayout->addWidget(prepayment, 1, 5);
+    HeaderLayout->setColumnStretch(3, 1);
+    HeaderLayout->setColumnStretch(6, 0);
     SBtnLoad = widgets::toolButton(header, QStringLiteral("SBtnLoad"), QStringLiteral("載入單據"));
     SBtnLoad->setToolTip(QStringLiteral("專案代號空白則不過濾專案資料"));
     HeaderLayout->addWidget(label(QStringLiteral("起始日期"), header), 2, 0);

@@ -297,6 +297,54 @@ TEST_F(ByHand, AnEmptySaleIsNotSaved)
     form->cancelButton->click();
 }
 
+// A party's name of 20 characters shows whole beside its code, picked by that code, on the headers
+// of a sale, a goods receipt, a receipt and a payment maximised in the main window at 1366x768.
+TEST_F(ByHand, ALongPartyNameShowsWholeBesideItsCode)
+{
+    const QString customer = QStringLiteral("臺灣北區五金建材工具機械設備股份有限公司");
+    const QString supplier = QStringLiteral("高雄南區精密機械零件製造工業股份有限公司");
+    ASSERT_EQ(customer.size(), 20);
+    ASSERT_EQ(supplier.size(), 20);
+    session->exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('C020', ?)"), {customer});
+    session->exec(QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('S020', ?)"), {supplier});
+    const struct {
+        int item;
+        const char* code;
+        const QString& name;
+        const char* shot;
+    } cases[] = {{36, "C020", customer, "long-name-sale"},
+                 {31, "S020", supplier, "long-name-goods-receipt"},
+                 {65, "C020", customer, "long-name-receipt"},
+                 {64, "S020", supplier, "long-name-payment"}};
+    testsupport::DialogScript script;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        auto* form = dynamic_cast<core::TFormDataClass*>(open(c.item));
+        ASSERT_NE(form, nullptr);
+        frameOf(form)->showMaximized();
+        settle();
+        press(Qt::Key_F5);
+        ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+        auto* party = form->findChild<QComboBox*>(QStringLiteral("wwDBLookupCombo3"));
+        ASSERT_NE(party, nullptr);
+        click(party->lineEdit());
+        type(QString::fromLatin1(c.code));
+        press(Qt::Key_Tab);
+        settle();
+        auto* name = form->findChild<QLineEdit*>(QStringLiteral("DBEditPartyName"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), c.name);
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width() - 8)
+            << name->contentsRect().width();
+        testsupport::screenshot(window.get(), QString::fromLatin1(c.shot));
+        script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+        form->cancelButton->click();
+        frameOf(form)->close();
+        settle();
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
 // Five lines by code and quantity: Enter after the quantity goes through price and discount to the
 // next line's code, and Down past the last line starts one.
 TEST_F(ByHand, ASaleOfFiveLinesTakesCodeQuantityAndThreeEntersALine)

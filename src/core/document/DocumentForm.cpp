@@ -326,7 +326,7 @@ void TFormDocument::buildHeader()
 
     partyBox = combo("wwDBLookupCombo3", partyId.constData(), CDS_Party, "CORP_ID", "CORP_NAME");
     partyBox->setToolTip(QStringLiteral("雙擊滑鼠進階查詢"));
-    DBEditPartyName = edit("DBEditPartyName", partyName.constData(), 260, true);
+    DBEditPartyName = edit("DBEditPartyName", partyName.constData(), 0, true);
     DBEditPriceNo = edit("DBEditPriceNo", "PRICE_NO", 40);
     priceConditionBox = new widgets::DBLookupComboBox(header);
     priceConditionBox->setObjectName(QStringLiteral("DBLookupComboBox1"));
@@ -365,7 +365,7 @@ void TFormDocument::buildHeader()
             partyLabel->setToolTip(QStringLiteral("雙擊滑鼠開啟客戶"));
             widgets::onDoubleClick(partyLabel, [this] { openPartyForm(); });
         }
-        HeaderLayout->addWidget(row(header, {partyBox, DBEditPartyName}), r, 1, 1, 3);
+        HeaderLayout->addWidget(codeAndName(header, partyBox, DBEditPartyName, 260), r, 1, 1, 3);
     } else {
         partyBox->hide();
         DBEditPartyName->hide();

@@ -61,6 +61,16 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets)
     return box;
 }
 
+QWidget* codeAndName(QWidget* parent, QWidget* code, QWidget* name, int leastWidth)
+{
+    name->setMinimumWidth(leastWidth);
+    name->setMaximumWidth(QWIDGETSIZE_MAX);
+    name->setSizePolicy(QSizePolicy::Expanding, name->sizePolicy().verticalPolicy());
+    QWidget* box = row(parent, {code, name});
+    static_cast<QBoxLayout*>(box->layout())->setStretchFactor(name, 1);
+    return box;
+}
+
 data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql, const QString& labels)
 {
     auto* provider = new data::Provider(&connection, owner);

@@ -36,6 +36,9 @@ QToolButton* toolButton(const char* name, const QString& text, QWidget* parent);
 QWidget* totalCell(QBoxLayout* layout, const QString& caption, QLineEdit* box, bool typed = false);
 /// Boxes side by side in one cell of a page's grid.
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets);
+/// A code box with its name beside it in one cell; the name takes the rest of the cell, at least
+/// `leastWidth`, so a long name shows whole where the cell has the room.
+QWidget* codeAndName(QWidget* parent, QWidget* code, QWidget* name, int leastWidth);
 /// A list for a look-up combo, on the form's connection; opened when it first drops down.
 /// `labels` ("FIELD=標題;...") head the list's columns wherever it shows: a drop-down, a picker.
 data::ClientDataSet* pickList(QObject* owner, db::Connection& connection, const QString& sql,
