@@ -104,9 +104,12 @@ SearchStatement composeSearch(const QString& selectFields, const QString& table,
                 s.params.append({QStringLiteral("N%1").arg(s.params.size()), value});
                 return QLatin1Char(':') + s.params.last().first;
             });
-            if (!extra)
+            // One condition no row meets empties the list: the others need not ask the grams.
+            if (!extra) {
                 inNoRow = true;
-            else if (!extra->isEmpty())
+                break;
+            }
+            if (!extra->isEmpty())
                 lines << QStringLiteral(" AND ") + *extra + ' ';
         }
     if (inNoRow)
