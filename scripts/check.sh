@@ -62,10 +62,11 @@ for step in "${steps[@]}"; do
       tests=.
     else
       # Only the chosen programs and what they link are built: a fraction of a whole build.
+      # A program run as several shards is one target: its entries end in _<shard>.
       mapfile -t targets < <(ctest --test-dir build-asan -N | sed -n 's/^ *Test *#[0-9]*: *//p' |
-        grep -E "^($tests|test_fixture_db)$")
+        grep -E "^($tests|test_fixture_db)(_[0-9]+)?$" | sed -E 's/_[0-9]+$//' | sort -u)
       ninja -C build-asan -j "$jobs" "${targets[@]}"
-      tests="^($tests)$"
+      tests="^($tests)(_[0-9]+)?$"
     fi
     # Leaks are not checked: the Firebird client and Qt keep process-lifetime allocations.
     ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \

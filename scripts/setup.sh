@@ -2,7 +2,7 @@
 # Installs every Debian package Tallyvo needs to build, run and test. Idempotent.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache lld pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libopencc-dev opencc libxlsxwriter-dev libcurl4-openssl-dev libarchive-dev libsodium-dev

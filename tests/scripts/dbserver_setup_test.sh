@@ -45,8 +45,10 @@ as() { # file statements: isql as the file's user (and role), its output and err
     isql-fb -q "${role[@]}" "$(value "$1" Database)" 2>&1 || true # a refusal is what some calls look for
 }
 
-# Its build reuses the compiler cache of the tree's own builds, whose paths are the same below it.
-CCACHE_BASEDIR="$source_dir" CCACHE_NOHASHDIR=1 setup "$work/dbconfig.txt" >"$work/out" 2>&1 ||
+# Its build reuses the compiler cache of the tree's own build: scripts/build.sh hashes paths below
+# each checkout alike.
+unset CCACHE_BASEDIR CCACHE_NOHASHDIR
+setup "$work/dbconfig.txt" >"$work/out" 2>&1 ||
   { cat "$work/out"; fail "the set-up failed"; }
 grep -q "== Building Tallyvo" "$work/out" || fail "the set-up did not build the program: $(cat "$work/out")"
 [ -x "$source_dir/build/bin/tallyvo" ] || fail "the set-up built no program"

@@ -17,6 +17,7 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -205,8 +206,15 @@ TEST_F(LoginForm, AttemptsAreRecordedAndRepeatedFailuresMakeThatUserWait)
             attempt(*form, QStringLiteral("SA"), i == 0 ? QString() : QStringLiteral("guess%1").arg(i));
         EXPECT_EQ(form->result(), shell::TLoginForm::kAbort);
     }
+    {
+        // The failures are dated a minute ahead, so that the wait is still on however slowly a busy
+        // machine hashes the next attempt.
+        db::Connection c(testsupport::embeddedParams(database));
+        c.exec(QStringLiteral("UPDATE LOGIN_STORY SET CR_DATETIME = ? WHERE CR_USER = 'SA' AND SYS_NO = -1"),
+               {QDateTime::currentDateTime().addSecs(60).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"))});
+    }
     // The program started again: even the right password waits, and the wait is no failure.
-    script.expectMessage(QStringLiteral("此帳號登入失敗次數過多，請於 ")); // 5 seconds, less what has passed
+    script.expectMessage(QStringLiteral("此帳號登入失敗次數過多，請於 ")); // counted from the last failure
     std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
     attempt(*form, QStringLiteral("SA"), kPassword);
     EXPECT_EQ(form->result(), QDialog::Rejected);

@@ -169,4 +169,16 @@ int rowsInWorkTables(db::Connection& connection)
     return rows;
 }
 
+unsigned sequenceSeed(int part)
+{
+    const QByteArray given = qgetenv("TALLYVO_SEED");
+    return (given.isEmpty() ? 20261215u : given.toUInt()) + unsigned(part);
+}
+
+int sequenceSteps(const char* variable, int steps, int parts)
+{
+    const QByteArray wanted = variable ? qgetenv(variable) : QByteArray();
+    return (wanted.isEmpty() ? steps : wanted.toInt()) / parts;
+}
+
 } // namespace testsupport

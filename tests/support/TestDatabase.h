@@ -52,4 +52,11 @@ QString createServerUser(const QString& name);
 /// Rows the connection still holds in the registered reports' work tables (each connection sees its own).
 int rowsInWorkTables(db::Connection& connection);
 
+/// The seeded sequences: a long one runs as independent parts, each a test of its own on its own database
+/// from its own seed with its share of the steps, so that the shards of its program run the parts side by
+/// side. Part 0 starts from the sequence's own seed (TALLYVO_SEED when given), part n from that seed plus n.
+unsigned sequenceSeed(int part = 0);
+/// One part's share of `steps` (the variable `variable` gives another number of steps in all).
+int sequenceSteps(const char* variable, int steps, int parts = 1);
+
 } // namespace testsupport

@@ -403,13 +403,15 @@ class Books {
     std::map<QString, int> m_batchSaves;
 };
 
-TEST(BooksSequence, EveryFinanceSaveResaveAndDeleteKeepsTheBooks)
+constexpr int kParts = 4;
+class BooksSequence : public ::testing::TestWithParam<int> {};
+
+TEST_P(BooksSequence, EveryFinanceSaveResaveAndDeleteKeepsTheBooks)
 {
-    const QByteArray given = qgetenv("TALLYVO_SEED");
-    const unsigned seed = given.isEmpty() ? 20261215u : given.toUInt();
-    const QByteArray wanted = qgetenv("TALLYVO_BOOKS_STEPS");
-    const int steps = wanted.isEmpty() ? 10000 : wanted.toInt();
-    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase("bookssequence")));
+    const unsigned seed = testsupport::sequenceSeed(GetParam());
+    const int steps = testsupport::sequenceSteps("TALLYVO_BOOKS_STEPS", 10000, kParts);
+    db::Connection c(
+        testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("bookssequence%1").arg(GetParam()))));
     c.exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, BEFORE_AMT, NOW_AMT) VALUES ('A1', 1000, 1000)");
     c.exec("INSERT INTO BANK_ACCOUNT (ACNT_ID, BEFORE_AMT, NOW_AMT) VALUES ('A2', 0, 0)");
     for (const auto& [table, party, prefix, returns] : {std::tuple{"PURCHASE_MASTER", "SUPP_CORP", "P", false},
@@ -444,5 +446,6 @@ TEST(BooksSequence, EveryFinanceSaveResaveAndDeleteKeepsTheBooks)
                   c.scalar("SELECT COUNT(*) FROM CHK_RCV WHERE SOURCE_TYPE = 'DB'").toInt(),
               0);
 }
+INSTANTIATE_TEST_SUITE_P(Parts, BooksSequence, ::testing::Range(0, kParts));
 
 } // namespace

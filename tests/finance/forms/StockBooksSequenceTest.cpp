@@ -406,61 +406,61 @@ int steps()
     return wanted.isEmpty() ? 800 : wanted.toInt();
 }
 
-TEST(StockBooksSequence, EverySaveResaveAndDeleteKeepsOneLedgerChain)
+// Each at the decimals a new database ships with and at two, as tests of their own so that they run side by side.
+class StockBooksSequence : public ::testing::TestWithParam<int> {};
+
+TEST_P(StockBooksSequence, EverySaveResaveAndDeleteKeepsOneLedgerChain)
 {
-    for (int decimals : {0, 2}) {
-        db::Connection c(
-            testsupport::embeddedParams(stockDatabase(QStringLiteral("stockbooks%1").arg(decimals), decimals)));
-        ASSERT_TRUE(testsupport::booksFaults(c).isEmpty());
-        StockBooks books(c, seed() + unsigned(decimals), QStringLiteral("0"), decimals);
-        for (int step = 1; step <= steps(); ++step) {
-            books.step();
-            const QStringList faults = testsupport::booksFaults(c);
-            ASSERT_TRUE(faults.isEmpty())
-                << "seed " << seed() << ", decimals " << decimals << ", step " << step << ":\n"
-                << faults.join(QLatin1Char('\n')).toStdString();
-        }
-        EXPECT_FALSE(c.inTransaction());
-        // The sequence reached what it is for: every kind stored, back-dated rows among them.
-        EXPECT_GE(c.scalar("SELECT COUNT(DISTINCT FLAG_ID) FROM PROD_CHGDATA").toInt(), 5);
-        expectReached(books.reached(), "decimals " + std::to_string(decimals));
+    const int decimals = GetParam();
+    db::Connection c(
+        testsupport::embeddedParams(stockDatabase(QStringLiteral("stockbooks%1").arg(decimals), decimals)));
+    ASSERT_TRUE(testsupport::booksFaults(c).isEmpty());
+    StockBooks books(c, seed() + unsigned(decimals), QStringLiteral("0"), decimals);
+    for (int step = 1; step <= steps(); ++step) {
+        books.step();
+        const QStringList faults = testsupport::booksFaults(c);
+        ASSERT_TRUE(faults.isEmpty()) << "seed " << seed() << ", decimals " << decimals << ", step " << step << ":\n"
+                                      << faults.join(QLatin1Char('\n')).toStdString();
     }
+    EXPECT_FALSE(c.inTransaction());
+    // The sequence reached what it is for: every kind stored, back-dated rows among them.
+    EXPECT_GE(c.scalar("SELECT COUNT(DISTINCT FLAG_ID) FROM PROD_CHGDATA").toInt(), 5);
+    expectReached(books.reached(), "decimals " + std::to_string(decimals));
 }
 
-TEST(StockBooksSequence, TwoClientsAtOnceOnTheServerLeaveOneLedgerChain)
+TEST_P(StockBooksSequence, TwoClientsAtOnceOnTheServerLeaveOneLedgerChain)
 {
     if (testsupport::serverHost().isEmpty())
         GTEST_SKIP() << "no Firebird server (TALLYVO_TEST_SERVER)";
-    for (int decimals : {0, 2}) {
-        const QString path = stockDatabase(QStringLiteral("stockbooks_server%1").arg(decimals), decimals);
-        const db::Params params = testsupport::serverParams(path);
-        QString failure[2];
-        Reached reached[2];
-        auto client = [&](int n) {
-            try {
-                db::Connection c(params);
-                StockBooks books(c, seed() + 7 * unsigned(n + 1) + unsigned(decimals), QString::number(n + 1),
-                                 decimals);
-                for (int step = 1; step <= steps() / 3; ++step)
-                    books.step();
-                reached[n] = books.reached();
-            } catch (const std::exception& e) {
-                failure[n] = QString::fromUtf8(e.what());
-            }
-        };
-        std::thread a(client, 0), b(client, 1);
-        a.join();
-        b.join();
-        const std::string at = "decimals " + std::to_string(decimals);
-        EXPECT_TRUE(failure[0].isEmpty()) << at << ": " << failure[0].toStdString();
-        EXPECT_TRUE(failure[1].isEmpty()) << at << ": " << failure[1].toStdString();
-        for (int n = 0; n < 2; ++n)
-            expectReached(reached[n], at + ", client " + std::to_string(n + 1));
-        db::Connection c(params);
-        const QStringList faults = testsupport::booksFaults(c);
-        EXPECT_TRUE(faults.isEmpty()) << "seed " << seed() << ", " << at << ":\n"
-                                      << faults.join(QLatin1Char('\n')).toStdString();
-    }
+    const int decimals = GetParam();
+    const QString path = stockDatabase(QStringLiteral("stockbooks_server%1").arg(decimals), decimals);
+    const db::Params params = testsupport::serverParams(path);
+    QString failure[2];
+    Reached reached[2];
+    auto client = [&](int n) {
+        try {
+            db::Connection c(params);
+            StockBooks books(c, seed() + 7 * unsigned(n + 1) + unsigned(decimals), QString::number(n + 1), decimals);
+            for (int step = 1; step <= steps() / 3; ++step)
+                books.step();
+            reached[n] = books.reached();
+        } catch (const std::exception& e) {
+            failure[n] = QString::fromUtf8(e.what());
+        }
+    };
+    std::thread a(client, 0), b(client, 1);
+    a.join();
+    b.join();
+    const std::string at = "decimals " + std::to_string(decimals);
+    EXPECT_TRUE(failure[0].isEmpty()) << at << ": " << failure[0].toStdString();
+    EXPECT_TRUE(failure[1].isEmpty()) << at << ": " << failure[1].toStdString();
+    for (int n = 0; n < 2; ++n)
+        expectReached(reached[n], at + ", client " + std::to_string(n + 1));
+    db::Connection c(params);
+    const QStringList faults = testsupport::booksFaults(c);
+    EXPECT_TRUE(faults.isEmpty()) << "seed " << seed() << ", " << at << ":\n"
+                                  << faults.join(QLatin1Char('\n')).toStdString();
 }
+INSTANTIATE_TEST_SUITE_P(Decimals, StockBooksSequence, ::testing::Values(0, 2));
 
 } // namespace

@@ -204,12 +204,15 @@ class Sequence {
     int m_next = 0;
 };
 
-TEST(BankSequence, BooksHoldAfterEveryStep)
+constexpr int kParts = 4;
+class BankSequence : public ::testing::TestWithParam<int> {};
+
+TEST_P(BankSequence, BooksHoldAfterEveryStep)
 {
-    const QByteArray given = qgetenv("TALLYVO_SEED");
-    const unsigned seed = given.isEmpty() ? 20261215u : given.toUInt();
-    const int steps = 4000;
-    db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase("banksequence")));
+    const unsigned seed = testsupport::sequenceSeed(GetParam());
+    const int steps = testsupport::sequenceSteps(nullptr, 4000, kParts);
+    db::Connection c(
+        testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("banksequence%1").arg(GetParam()))));
     // The failing steps: a trigger after the balance triggers that refuses while the switch is on.
     c.exec(QStringLiteral("CREATE EXCEPTION E_STEP_FAILS 'step fails half-way'"));
     for (const Table& t : kTables)
@@ -234,5 +237,6 @@ TEST(BankSequence, BooksHoldAfterEveryStep)
     }
     EXPECT_FALSE(c.inTransaction());
 }
+INSTANTIATE_TEST_SUITE_P(Parts, BankSequence, ::testing::Range(0, kParts));
 
 } // namespace
