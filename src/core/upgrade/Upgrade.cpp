@@ -140,7 +140,7 @@ DatabaseCreation createCompleteDatabase(db::Connection& connection, const QStrin
             connection.close();
         }
     }
-    return {false, QStringLiteral("資料庫 %1 未建立：%2\n未完成的資料庫已刪除。").arg(database, failure)};
+    return {false, QStringLiteral("資料庫 %1 未建立：%2\n沒有留下未完成的資料庫。").arg(database, failure)};
 }
 
 namespace upgrade {
