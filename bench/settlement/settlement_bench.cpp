@@ -78,8 +78,8 @@ double program(db::Connection& c, const QString& number)
     master.fieldByName("SUPP_CORP_ID")->setAsString(QString::fromLatin1(kSupplier));
     master.fieldByName("AGREE_YN")->setAsString(QStringLiteral("N"));
     const std::vector<finance::OpenDocument> open =
-        finance::openDocuments(c, finance::SettleSide::Payment, QString::fromLatin1(kSupplier),
-                               QString::fromLatin1(kFrom), QString::fromLatin1(kTo), {});
+        finance::openDocuments(c, core::SettleSide::Payment, QString::fromLatin1(kSupplier), QString::fromLatin1(kFrom),
+                               QString::fromLatin1(kTo), {});
     std::vector<finance::SettledDocument> documents;
     documents.reserve(open.size());
     int n = 0;
@@ -101,7 +101,7 @@ double program(db::Connection& c, const QString& number)
     master.fieldByName("TOT_PATCHEDAMT")->setAsFloat(kSettled);
     master.post();
     document::SaveBill(c, kind, master, {&sub, &plus, &chk}, QStringLiteral("N"), [&](db::Connection& within) {
-        const QString refusal = finance::settlementChanged(within, finance::SettleSide::Payment, number, documents);
+        const QString refusal = finance::settlementChanged(within, core::SettleSide::Payment, number, documents);
         if (!refusal.isEmpty())
             throw document::SaveRefused(refusal);
     });

@@ -169,7 +169,7 @@ QString TFormSettlement::projName(const QString& code)
 
 // --- creation ------------------------------------------------------------------------------------------
 
-TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind, SettleSide side)
+TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind, core::SettleSide side)
     : TFormBillBase(owner, kind), m_side(side)
 {
     CDS_PayPlus = LineSets.at(0);
@@ -1022,9 +1022,9 @@ void TFormSettlement::openRemittance()
 
 // --- the two forms --------------------------------------------------------------------------------------
 
-TFormPay::TFormPay(QWidget* owner) : TFormSettlement(owner, payKind(), SettleSide::Payment) {}
+TFormPay::TFormPay(QWidget* owner) : TFormSettlement(owner, payKind(), core::SettleSide::Payment) {}
 
-TFormRec::TFormRec(QWidget* owner) : TFormSettlement(owner, recKind(), SettleSide::Receipt) {}
+TFormRec::TFormRec(QWidget* owner) : TFormSettlement(owner, recKind(), core::SettleSide::Receipt) {}
 
 TALLYVO_REGISTER_FORM(TFormPay);
 TALLYVO_REGISTER_FORM(TFormRec);

@@ -37,7 +37,7 @@ const document::BillKind& recKind();
 class TFormSettlement : public document::TFormBillBase {
     Q_OBJECT
   public:
-    TFormSettlement(QWidget* owner, const document::BillKind& kind, SettleSide side);
+    TFormSettlement(QWidget* owner, const document::BillKind& kind, core::SettleSide side);
 
     data::ClientDataSet* CDS_PayPlus; ///< add/deduct rows
     data::ClientDataSet* CDS_PayChk;  ///< cheque rows
@@ -67,8 +67,8 @@ class TFormSettlement : public document::TFormBillBase {
     PickList CDS_BankItemSearch;
     PickList CDS_BankAccountSearch;
 
-    SettleSide side() const { return m_side; }
-    bool receipt() const { return m_side == SettleSide::Receipt; }
+    core::SettleSide side() const { return m_side; }
+    bool receipt() const { return m_side == core::SettleSide::Receipt; }
 
     QString listCaption(const QString& field) const override;
     void CDS_DataMasterAfterOpen() override;
@@ -202,7 +202,7 @@ class TFormSettlement : public document::TFormBillBase {
     void guardRows();
     void removeRow(data::ClientDataSet& set);
 
-    SettleSide m_side;
+    core::SettleSide m_side;
     bool m_calculating = false;
     /// Per "mark/number": what a stored payment's documents had open without it when it was opened
     /// for edit; its rows' SURPLUS copies date from the first load.

@@ -145,7 +145,7 @@ ReportStatement projectReceipts(const ReportRun& run)
         {3, "折讓", "A.TOT_DISCOUNT", " WHERE A.TOT_DISCOUNT <> 0"},
         {4, "加減項", "A.TOTAL_PLUS", " WHERE A.TOTAL_PLUS <> 0"},
     };
-    const QString rate = finance::settledRateSql(finance::SettleSide::Receipt, QStringLiteral("A.MASTERBILLID"));
+    const QString rate = finance::settledRateSql(core::SettleSide::Receipt, QStringLiteral("A.MASTERBILLID"));
     ReportStatement all;
     for (const Item& i : items) {
         core::ReportConditions w;
@@ -218,7 +218,7 @@ core::ReportDescription receivablesByProject()
         .panels = {ReportPanel::Project},
         .options = {kDateRule},
         .workTables = {{"PRJ",
-                        {"G = PROJ_ITEM.PROJ_ID NOT NULL PRIMARY KEY", "TOTAL_SURPLUS DOUBLE PRECISION",
+                        {"G VARCHAR(20) = PROJ_ITEM.PROJ_ID NOT NULL PRIMARY KEY", "TOTAL_SURPLUS DOUBLE PRECISION",
                          "PAYED_AMT DOUBLE PRECISION", "SURPLUS DOUBLE PRECISION"},
                         {[](const ReportRun& run) {
                             // Returns and allowances count their totals against the sales; SURPLUS carries its sign.

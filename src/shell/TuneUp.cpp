@@ -1,6 +1,7 @@
 #include "shell/TuneUp.h"
 
 #include "core/DatabaseCreate.h"
+#include "core/settlement/SettledKinds.h"
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
@@ -35,19 +36,14 @@ QString normalised(const QString& source)
 
 const std::vector<TuneUpTrigger>& tuneUpTriggers()
 {
-    // The definitions the schema ships, so a tune-up puts back exactly what a new database has.
+    // The definitions a new database has, so a tune-up puts back exactly those: the schema's, and
+    // the receipts' settlement triggers as the settled kinds give them.
     static const std::vector<TuneUpTrigger> triggers = [] {
-        std::vector<TuneUpTrigger> out = {
-            {QStringLiteral("CHGQTY_DET_EDIT1"),
-             QStringLiteral("CHGQTY_DETAIL"),
-             QStringLiteral("AFTER UPDATE"),
-             4,
-             {}},
-            {QStringLiteral("REC_SUB_TRGDEL1"), QStringLiteral("REC_SUB"), QStringLiteral("BEFORE DELETE"), 5, {}},
-            {QStringLiteral("REC_SUB_TRGINS1"), QStringLiteral("REC_SUB"), QStringLiteral("AFTER INSERT"), 2, {}},
-        };
-        for (TuneUpTrigger& t : out)
-            t.body = core::shippedTriggerBody(t.name);
+        std::vector<TuneUpTrigger> out = {{QStringLiteral("CHGQTY_DET_EDIT1"), QStringLiteral("CHGQTY_DETAIL"),
+                                           QStringLiteral("AFTER UPDATE"), 4,
+                                           core::shippedTriggerBody(QStringLiteral("CHGQTY_DET_EDIT1"))}};
+        for (const core::SettlementTrigger& t : core::settlementTriggers(core::SettleSide::Receipt))
+            out.push_back({t.name, t.table, t.event, t.type, t.body});
         return out;
     }();
     return triggers;

@@ -39,41 +39,19 @@ int createDatabaseCommand(const QString& database)
     if (const QString ownerPassword = qEnvironmentVariable("TALLYVO_DB_PASSWORD"); !ownerPassword.isEmpty())
         params.setValue(QStringLiteral("Password"), ownerPassword);
     db::Connection connection(params);
-    const bool onThisMachine = core::serverAddress(database).host.isEmpty();
-    if (onThisMachine && QFile::exists(database)) {
+    if (core::serverAddress(database).host.isEmpty() && QFile::exists(database)) {
         std::fprintf(stderr, "%s already exists\n", qPrintable(database));
         return 2;
     }
-    core::UpgradeResult upgraded;
-    try {
-        core::createDatabase(connection, password);
-        // The base schema is not the whole structure: the upgrade completes it here, so that a
-        // database on a server is whole before any client starts, not only after one started with "u".
-        core::UpgradeOptions options;
-        options.programDir = os::programDir();
-        options.programVersion = core::GetExeVersion();
-        options.argumentU = true;
-        upgraded = core::upgradeDatabase(connection, options);
-        if (upgraded.failed())
-            throw db::Error(upgraded.serverMessage);
-        connection.close();
-    } catch (const db::Error& e) {
-        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-        // Half a database is worse than none.
-        if (onThisMachine) {
-            connection.close();
-            QFile::remove(database);
-        } else if (connection.connected()) {
-            try {
-                connection.dropDatabase();
-            } catch (const db::Error&) {
-                connection.close();
-            }
-        }
+    core::UpgradeOptions options;
+    options.programDir = os::programDir();
+    options.programVersion = core::GetExeVersion();
+    const core::DatabaseCreation created = core::createCompleteDatabase(connection, password, options);
+    if (!created.created) {
+        std::fprintf(stderr, "%s\n", qPrintable(created.report));
         return 1;
     }
-    std::printf("Created %s, owned by %s\n%s\n", qPrintable(database), qPrintable(owner),
-                qPrintable(core::upgradeReport(upgraded, database)));
+    std::printf("Created %s, owned by %s\n%s\n", qPrintable(database), qPrintable(owner), qPrintable(created.report));
     return 0;
 }
 

@@ -35,10 +35,11 @@ using RunStatement = std::function<ReportStatement(const ReportRun&)>;
 
 /// A work table of the report. Its statements name it by kWorkTable ("{WORK}", "{WORK2}"...),
 /// replaced by its name. A column written "NAME = TABLE.COLUMN" takes that column's type, so a value is never
-/// cut to a narrower work column ("NAME = TABLE.COLUMN NOT NULL PRIMARY KEY" adds the rest).
+/// cut to a narrower work column ("NAME = TABLE.COLUMN NOT NULL PRIMARY KEY" adds the rest). A table that
+/// an edition's database may lack declares the type to take there: "NAME VARCHAR(20) = TABLE.COLUMN".
 struct ReportWorkTable {
     QString stem;        ///< a short word of what it holds
-    QStringList columns; ///< "NAME TYPE" or "NAME = TABLE.COLUMN"
+    QStringList columns; ///< "NAME TYPE", "NAME = TABLE.COLUMN" or "NAME TYPE = TABLE.COLUMN"
     std::vector<RunStatement> fill;
 };
 inline const QString kWorkTable = QStringLiteral("{WORK}");

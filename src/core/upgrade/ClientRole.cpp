@@ -22,13 +22,6 @@ namespace upgrade {
 
 namespace {
 
-const QRegularExpression& sourcedColumn()
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9_]*)\\s*=\\s*([A-Za-z][A-Za-z0-9_$]*)"
-                                                      "\\.([A-Za-z][A-Za-z0-9_$]*)"));
-    return re;
-}
-
 QString firstColumn(const WorkTableShape& shape)
 {
     return shape.columns.value(0).trimmed().section(QRegularExpression(QStringLiteral("[\\s=]")), 0, 0).toUpper();
@@ -70,9 +63,9 @@ QString Upgrader::workTableSignature(const WorkTableShape& shape) const
     // column makes the table again, so that no value is cut.
     QString signature = shape.columns.join(QStringLiteral(", "));
     for (const QString& c : shape.columns)
-        if (const auto m = sourcedColumn().match(c); m.hasMatch())
-            if (const Catalogue::Column* source = m_cat.column(m.captured(2), m.captured(3)))
-                signature += QStringLiteral("|%1.%2:%3").arg(m.captured(2), m.captured(3)).arg(source->charLength);
+        if (const std::optional<SourcedColumn> sourced = sourcedColumn(c))
+            if (const Catalogue::Column* source = m_cat.column(sourced->table, sourced->column))
+                signature += QStringLiteral("|%1.%2:%3").arg(sourced->table, sourced->column).arg(source->charLength);
     return signature;
 }
 
@@ -88,6 +81,8 @@ void Upgrader::shipReportWorkTables()
         const Catalogue::Column* c = m_cat.column(shape.name, first);
         if (m_cat.isTemporary(shape.name) && c && c->description == signature)
             continue;
+        // Typed before the old table goes: a source this database lacks leaves that table as it is.
+        const QString columns = workTableColumns(m_conn, shape.columns);
         try {
             if (m_cat.hasTable(shape.name)) {
                 ddl(QStringLiteral("DROP TABLE ") + shape.name);
@@ -96,7 +91,7 @@ void Upgrader::shipReportWorkTables()
             // Rows outlive the statements that fill them (each commits on its own) and stay this
             // connection's; a run empties the table before and after.
             ddl(QStringLiteral("CREATE GLOBAL TEMPORARY TABLE %1 (%2) ON COMMIT PRESERVE ROWS")
-                    .arg(shape.name, workTableColumns(m_conn, shape.columns)));
+                    .arg(shape.name, columns));
             ddl(QStringLiteral("COMMENT ON COLUMN %1.%2 IS %3").arg(shape.name, first, quoted(signature)));
         } catch (const db::Error&) {
             // In use by a report of another connection: made the next time, and no stamp till then.

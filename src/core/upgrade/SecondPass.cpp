@@ -96,10 +96,9 @@ void Upgrader::secondPass()
     addToEach({"CUSTWORKQUOTE_MASTER", "CUSTWORKORDER_MASTER", "OUTSOURCEORDER_MASTER", "SALESWORKORDER_MASTER",
                "CONSTRUCTION_MASTER"},
               "TOTAL_CBM D");
-    if (createTable({"PURCHASECOST_MASTER",
-                     cols::purchaseCostMaster + ", AUDIT, AGREE_USER V10, " + invoiceAmounts,
-                     {"IDX_PURCHASECOST_MASTER1(MASTERBILLID)"}}))
-        rewritePaySubTriggers();
+    createTable({"PURCHASECOST_MASTER",
+                 cols::purchaseCostMaster + ", AUDIT, AGREE_USER V10, " + invoiceAmounts,
+                 {"IDX_PURCHASECOST_MASTER1(MASTERBILLID)"}});
     createTable({"PURCHASECOST_DETAIL",
                  documentLines + ", ACCOUNT_ID V20, ACCOUNT_NAME V50, CHG_DATETIME V20, CHG_USER V10, CHG_HOST V20, "
                                  "BK_DATE V10, PRFS D, SUPP_CORP_IDAC V20",

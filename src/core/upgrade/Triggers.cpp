@@ -1,5 +1,5 @@
+#include "core/settlement/SettledKinds.h"
 #include "core/upgrade/Upgrader.h"
-#include "finance/rules/SettledKinds.h"
 
 #include "platform/db/Connection.h"
 
@@ -253,15 +253,26 @@ void Upgrader::rewriteBankTriggers()
     }
 }
 
-void Upgrader::rewritePaySubTriggers()
+void Upgrader::shipSettlementTriggers()
 {
-    // The shipped settlement triggers learn the purchase-cost documents; absent ones are not created here.
-    if (m_cat.hasTrigger("PAY_SUB", "PAY_SUB_TRGDEL1"))
-        ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGDEL1 ACTIVE BEFORE DELETE POSITION 0\nAS\n") +
-            finance::settlementTriggerBody(finance::SettleSide::Payment, "OLD", true));
-    if (m_cat.hasTrigger("PAY_SUB", "PAY_SUB_TRGINS1"))
-        ddl(QStringLiteral("ALTER TRIGGER PAY_SUB_TRGINS1 ACTIVE AFTER INSERT POSITION 0\nAS\n") +
-            finance::settlementTriggerBody(finance::SettleSide::Payment, "NEW", false));
+    // Built from the settled kinds at every run, so a kind added to them reaches the databases that
+    // already exist; a kind whose table this edition lacks is left out.
+    const auto present = [this](const QString& table) { return m_cat.hasTable(table) && !m_cat.isView(table); };
+    for (const SettleSide side : {SettleSide::Payment, SettleSide::Receipt}) {
+        for (const SettlementTrigger& t : settlementTriggers(side, present)) {
+            if (!present(t.table))
+                continue;
+            const Catalogue::Trigger* stored = m_cat.trigger(t.name);
+            if (stored && stored->relation != t.table)
+                continue;
+            if (stored && stored->active && stored->position == 0 && stored->type == t.type &&
+                stored->source.trimmed() == t.body)
+                continue;
+            ddl(QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE %3 POSITION 0\n%4")
+                    .arg(t.name, t.table, t.event, t.body));
+            m_cat.noteTrigger(t.table, t.name, {{}, t.body, t.type, 0, true});
+        }
+    }
 }
 
 namespace {

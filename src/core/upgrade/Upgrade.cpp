@@ -1,8 +1,12 @@
 #include "core/upgrade/Upgrade.h"
 
+#include "core/ConnectionConfig.h"
+#include "core/DatabaseCreate.h"
+#include "core/settlement/SettledKinds.h"
 #include "core/upgrade/Indexes.h"
 #include "core/upgrade/Upgrader.h"
 #include "core/upgrade/WorkTableShapes.h"
+#include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -10,6 +14,7 @@
 #include "platform/os/ProgramFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
@@ -49,6 +54,11 @@ UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& 
         return result;
     }
     upgrade::Upgrader u(connection, options, result);
+    const auto fail = [&](const QString& message, const QString& sql = {}) {
+        u.keepGathered();
+        result.failedStatement = sql;
+        result.serverMessage = message.isEmpty() ? QStringLiteral("?") : message;
+    };
     try {
         ++result.statements;
         if (!mayChangeSchema(connection)) {
@@ -58,11 +68,13 @@ UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& 
         }
         u.run();
     } catch (const db::Error& e) {
-        u.keepGathered();
-        result.failedStatement = e.sql();
-        result.serverMessage = e.message();
-        if (result.serverMessage.isEmpty())
-            result.serverMessage = QStringLiteral("?");
+        fail(e.message(), e.sql());
+    } catch (const platform::Error& e) {
+        // A step that cannot be built on this database (a work table's source it lacks) is told as a
+        // refused statement is, never thrown past the connect.
+        fail(e.message());
+    } catch (const std::exception& e) {
+        fail(QString::fromLocal8Bit(e.what()));
     }
     return result;
 }
@@ -84,17 +96,51 @@ QString upgradeReport(const UpgradeResult& result, const QString& database)
                          .arg(database, before, result.version)
                          .arg(result.ddlStatements)
                          .arg(result.rowsChanged);
-    if (!result.duplicateNumbers.isEmpty())
-        report += QStringLiteral("\n下列單據號碼重複，資料未更動，這些單據表尚未加上單號唯一索引；更正單號後再以參數 u "
-                                 "啟動一次：\n") +
-                  result.duplicateNumbers.join(QLatin1Char('\n'));
-    if (!result.duplicateInvoiceNumbers.isEmpty())
-        report +=
-            QStringLiteral(
-                "\n下列發票號碼重複登錄，資料未更動，這些發票登錄表尚未加上發票號碼唯一索引；更正發票號碼後再以參數 "
-                "u 啟動一次：\n") +
-            result.duplicateInvoiceNumbers.join(QLatin1Char('\n'));
+    const std::pair<const QStringList*, const char*> duplicates[] = {
+        {&result.duplicateNumbers,
+         "下列單據號碼重複，資料未更動，這些單據表尚未加上單號唯一索引；更正單號後再以參數 u 啟動一次："},
+        {&result.duplicateInvoiceNumbers, "下列發票號碼重複登錄，資料未更動，這些發票登錄表尚未加上發票號碼唯一索引；"
+                                          "更正發票號碼後再以參數 u 啟動一次："},
+        {&result.duplicateAccounts, "下列會計科目代號重複，資料未更動，會計科目表尚未加上科目代號唯一索引；"
+                                    "更正科目代號後再以參數 u 啟動一次："}};
+    for (const auto& [values, text] : duplicates)
+        if (!values->isEmpty())
+            report += QLatin1Char('\n') + QString::fromUtf8(text) + QLatin1Char('\n') + values->join(QLatin1Char('\n'));
     return report;
+}
+
+DatabaseCreation createCompleteDatabase(db::Connection& connection, const QString& adminPassword,
+                                        const UpgradeOptions& options)
+{
+    const QString database = connection.params().value(QStringLiteral("Database"));
+    QString failure;
+    try {
+        createDatabase(connection, adminPassword);
+        UpgradeOptions upgrade = options;
+        upgrade.argumentU = true;
+        const UpgradeResult result = upgradeDatabase(connection, upgrade);
+        if (!result.failed()) {
+            connection.close();
+            return {true, upgradeReport(result, database)};
+        }
+        failure = result.serverMessage;
+    } catch (const db::Error& e) {
+        failure = e.message();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    // Half a database is worse than none.
+    if (serverAddress(database).host.isEmpty()) {
+        connection.close();
+        QFile::remove(database);
+    } else if (connection.connected()) {
+        try {
+            connection.dropDatabase();
+        } catch (const db::Error&) {
+            connection.close();
+        }
+    }
+    return {false, QStringLiteral("資料庫 %1 未建立：%2\n沒有留下未完成的資料庫。").arg(database, failure)};
 }
 
 namespace upgrade {
@@ -153,7 +199,9 @@ Upgrader::Upgrader(db::Connection& connection, const UpgradeOptions& options, Up
 
 void Upgrader::loadCatalogue()
 {
-    m_result.statements += m_cat.load(m_conn, bankBalanceTables());
+    m_result.statements +=
+        m_cat.load(m_conn, bankBalanceTables() + QStringList{settlementRowsTable(SettleSide::Payment),
+                                                             settlementRowsTable(SettleSide::Receipt)});
 }
 
 void Upgrader::run()
@@ -183,6 +231,7 @@ void Upgrader::run()
             cobriskBranch();
         }
         commonTail();
+        shipSettlementTriggers();
         tailSeeds();
         // The unique keys first, then the sort indexes, then the look-ups: an index is made only where
         // none made before it starts with its column, so none is built only to duplicate a later one.
@@ -190,6 +239,7 @@ void Upgrader::run()
     });
     uniqueNumbers();
     uniqueInvoiceNumbers();
+    uniqueAccountCodes();
     shipIndexes();
     shipSortIndexes();
     shipLookupIndexes();
@@ -577,29 +627,37 @@ QStringList Upgrader::storedTwice(const QString& table, const QString& column, c
     return twice;
 }
 
+bool Upgrader::uniqueKey(const QString& table, const QString& column, const QString& counted, const QString& index,
+                         const QString& key, QStringList& duplicates)
+{
+    // A table that already holds a value twice keeps its rows as they are: which of them is meant is
+    // for a person to decide, so the index waits, the report names the values, and the run is not
+    // stamped as complete, so that the next one tries again.
+    const QStringList twice = storedTwice(table, column, counted);
+    if (!twice.isEmpty()) {
+        duplicates << table + QStringLiteral(": ") + twice.join(QStringLiteral(", "));
+        m_refused = true;
+        return false;
+    }
+    ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 %3").arg(index, table, key));
+    return true;
+}
+
 void Upgrader::uniqueNumbers()
 {
-    // A document's number names it alone, whatever a counter or an import does. A master that
-    // already holds a number twice keeps its rows as they are: which of them is the document is
-    // for a person to decide, so the index waits, the report names the numbers, and the run is not
-    // stamped as complete, so that the next one tries again.
+    // A document's number names it alone, whatever a counter or an import does.
     const QString number = QStringLiteral("MASTERBILLID");
     db::Transaction transaction(m_conn);
     for (const QString& table : m_cat.relationsWithColumn(number)) {
         if (!table.endsWith(QLatin1String("_MASTER")) || table.startsWith(QLatin1String("TMP_")) ||
             m_cat.isView(table) || m_cat.hasUniqueIndexOn(table, number))
             continue;
-        const QStringList twice = storedTwice(table, number, QStringLiteral("MASTERBILLID IS NOT NULL"));
-        if (!twice.isEmpty()) {
-            m_result.duplicateNumbers << table + QStringLiteral(": ") + twice.join(QStringLiteral(", "));
-            m_refused = true;
-            continue;
-        }
         QString name = QStringLiteral("UX_") + table;
         for (int n = 1; name.size() > 31 || m_cat.hasIndex(name); ++n)
             name = QStringLiteral("UX_%1_%2").arg(table.left(24)).arg(n);
-        ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)").arg(name, table, number));
-        m_cat.noteIndex(name, table, number, true);
+        if (uniqueKey(table, number, QStringLiteral("MASTERBILLID IS NOT NULL"), name, QStringLiteral("(MASTERBILLID)"),
+                      m_result.duplicateNumbers))
+            m_cat.noteIndex(name, table, number, true);
     }
     transaction.commit();
 }
@@ -607,8 +665,7 @@ void Upgrader::uniqueNumbers()
 void Upgrader::uniqueInvoiceNumbers()
 {
     // Two clerks saving the same invoice number at once each pass the form's check; only an index
-    // keeps one of them out. An entry without a number yet is left out of it. Duplicates already
-    // stored wait for a person, as the document numbers do.
+    // keeps one of them out. An entry without a number yet is left out of it.
     db::Transaction transaction(m_conn);
     for (const char* t : {"OUTVOICE_MASTER", "INVOICE_MASTER"}) {
         const QString table = QString::fromLatin1(t);
@@ -616,16 +673,25 @@ void Upgrader::uniqueInvoiceNumbers()
         if (!m_cat.hasTable(table) || m_cat.isView(table) || !m_cat.hasColumn(table, QStringLiteral("INVOICE_NUM")) ||
             m_cat.hasIndex(name))
             continue;
-        const QStringList twice =
-            storedTwice(table, QStringLiteral("INVOICE_NUM"), QStringLiteral("INVOICE_NUM <> ''"));
-        if (!twice.isEmpty()) {
-            m_result.duplicateInvoiceNumbers << table + QStringLiteral(": ") + twice.join(QStringLiteral(", "));
-            m_refused = true;
-            continue;
-        }
-        ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 COMPUTED BY (NULLIF(INVOICE_NUM, ''))").arg(name, table));
-        m_cat.noteIndex(name);
+        if (uniqueKey(table, QStringLiteral("INVOICE_NUM"), QStringLiteral("INVOICE_NUM <> ''"), name,
+                      QStringLiteral("COMPUTED BY (NULLIF(INVOICE_NUM, ''))"), m_result.duplicateInvoiceNumbers))
+            m_cat.noteIndex(name);
     }
+    transaction.commit();
+}
+
+void Upgrader::uniqueAccountCodes()
+{
+    // An account's code names it alone: the ledger reports keep one row per code.
+    const QString table = QStringLiteral("ACCOUNTS"), code = QStringLiteral("ACCOUNT_ID");
+    const QString name = QStringLiteral("UX_ACCOUNTS");
+    if (!m_cat.hasColumn(table, code) || m_cat.isView(table) || m_cat.hasUniqueIndexOn(table, code) ||
+        m_cat.hasIndex(name))
+        return;
+    db::Transaction transaction(m_conn);
+    if (uniqueKey(table, code, QStringLiteral("ACCOUNT_ID IS NOT NULL"), name, QStringLiteral("(ACCOUNT_ID)"),
+                  m_result.duplicateAccounts))
+        m_cat.noteIndex(name, table, code, true);
     transaction.commit();
 }
 

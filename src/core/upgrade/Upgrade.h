@@ -43,6 +43,8 @@ struct UpgradeResult {
     QStringList duplicateNumbers;
     /// The same for an invoice register holding an invoice number more than once.
     QStringList duplicateInvoiceNumbers;
+    /// The same for the accounts ("ACCOUNTS: code, ...") holding an account code more than once.
+    QStringList duplicateAccounts;
     /// The program version of the last completed run found in the database ("" when none is
     /// recorded: a new database, or the schema was changed by hand since).
     QString previousVersion;
@@ -86,5 +88,17 @@ UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& 
 
 /// What a run did, in a sentence for the administrator who asked for it ("u").
 QString upgradeReport(const UpgradeResult& result, const QString& database);
+
+/// What building a new database came to, in words for the administrator.
+struct DatabaseCreation {
+    bool created = false;
+    QString report; ///< what the upgrade did, or why no database was made
+};
+
+/// Builds a new database at the connection's "Database" from the base schema and completes it by
+/// the upgrade, so that a database on a server is whole before any client starts. Whatever fails,
+/// no half-made database stays: the file is removed, or the server's database dropped.
+DatabaseCreation createCompleteDatabase(db::Connection& connection, const QString& adminPassword,
+                                        const UpgradeOptions& options);
 
 } // namespace core

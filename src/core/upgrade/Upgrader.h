@@ -107,6 +107,11 @@ class Upgrader {
     void sortIndexesOnce(const QString& table, const QString& key);
     /// Drops the one-column list indexes of older versions that a sort index makes redundant.
     void retireListIndexes();
+    /// The unique index `index` on `table` (`key`: "(COLUMN)" or "COMPUTED BY (...)") unless the rows
+    /// `counted` hold a value of `column` twice: then the values are added to `duplicates` and the
+    /// run is not stamped. True when the index was made.
+    bool uniqueKey(const QString& table, const QString& column, const QString& counted, const QString& index,
+                   const QString& key, QStringList& duplicates);
     /// A unique index on the number of every document master, where its rows allow one.
     void uniqueNumbers();
     /// The first values `column` holds more than once among the rows `counted` (a fixed condition)
@@ -114,6 +119,8 @@ class Upgrader {
     QStringList storedTwice(const QString& table, const QString& column, const QString& counted);
     /// A unique index on the invoice number of each invoice register, where its rows allow one.
     void uniqueInvoiceNumbers();
+    /// A unique index on the accounts' codes, where the rows allow one.
+    void uniqueAccountCodes();
     /// The transaction-private work tables the program's long runs keep their scratch rows in.
     void shipWorkTables();
     /// The registered reports' work tables, made again where their columns changed; and the
@@ -144,7 +151,8 @@ class Upgrader {
     void runTriggers();
     void createTrigger(const QString& name, const QString& table, const QString& header, const QString& body);
     void rewriteBankTriggers();
-    void rewritePaySubTriggers();
+    /// The payments' and receipts' settlement triggers, as the settled kinds and this database's tables give them.
+    void shipSettlementTriggers();
     /// The triggers that move cheque states and the one-row-per-number keys of the cheque registers.
     void shipChequeRules();
     void standardSeeds();

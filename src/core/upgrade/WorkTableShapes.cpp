@@ -16,8 +16,9 @@ std::vector<WorkTableShape>& shapes()
     return registered;
 }
 
-/// The type of a stored column as a column definition: its width, precision and character set.
-QString columnType(db::Connection& connection, const QString& table, const QString& column)
+/// The type of a stored column as a column definition: its width, precision and character set;
+/// nothing when the database lacks the column.
+std::optional<QString> columnType(db::Connection& connection, const QString& table, const QString& column)
 {
     db::Query q(connection, QStringLiteral("SELECT f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE, f.RDB$CHARACTER_LENGTH, "
                                            "f.RDB$FIELD_PRECISION, f.RDB$FIELD_SCALE, TRIM(cs.RDB$CHARACTER_SET_NAME) "
@@ -29,7 +30,7 @@ QString columnType(db::Connection& connection, const QString& table, const QStri
     q.bind(1, column.toUpper());
     q.open();
     if (!q.next())
-        throw platform::Error(QStringLiteral("工作表欄位的來源不存在：%1.%2").arg(table, column));
+        return std::nullopt;
     const int type = q.asInteger(0), subType = q.asInteger(1), length = q.asInteger(2), precision = q.asInteger(3),
               scale = -q.asInteger(4);
     const QString charset = q.asString(5);
@@ -99,16 +100,32 @@ const std::vector<WorkTableShape>& workTableShapes()
     return shapes();
 }
 
+std::optional<SourcedColumn> sourcedColumn(const QString& notation)
+{
+    static const QRegularExpression like(QStringLiteral(
+        "^\\s*([A-Za-z][A-Za-z0-9_]*)(?:\\s+([A-Za-z][A-Za-z ]*?(?:\\(\\s*\\d+(?:\\s*,\\s*\\d+)?\\s*\\))?))?"
+        "\\s*=\\s*([A-Za-z][A-Za-z0-9_$]*)\\.([A-Za-z][A-Za-z0-9_$]*)((?:\\s+[A-Z ]+)?)\\s*$"));
+    const QRegularExpressionMatch m = like.match(notation);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return SourcedColumn{m.captured(1), m.captured(2).trimmed(), m.captured(3), m.captured(4), m.captured(5)};
+}
+
 QString workTableColumns(db::Connection& connection, const QStringList& columns)
 {
-    static const QRegularExpression like(QStringLiteral("^\\s*([A-Za-z][A-Za-z0-9_]*)\\s*=\\s*([A-Za-z][A-Za-z0-9_$]*)"
-                                                        "\\.([A-Za-z][A-Za-z0-9_$]*)((?:\\s+[A-Z ]+)?)\\s*$"));
     QStringList out;
     for (const QString& c : columns) {
-        const auto m = like.match(c);
-        out << (m.hasMatch() ? m.captured(1) + QLatin1Char(' ') + columnType(connection, m.captured(2), m.captured(3)) +
-                                   m.captured(4)
-                             : c);
+        const std::optional<SourcedColumn> sourced = sourcedColumn(c);
+        if (!sourced) {
+            out << c;
+            continue;
+        }
+        std::optional<QString> type = columnType(connection, sourced->table, sourced->column);
+        if (!type && !sourced->declared.isEmpty())
+            type = sourced->declared;
+        if (!type)
+            throw platform::Error(QStringLiteral("工作表欄位的來源不存在：%1.%2").arg(sourced->table, sourced->column));
+        out << sourced->name + QLatin1Char(' ') + *type + sourced->rest;
     }
     return out.join(QStringLiteral(", "));
 }

@@ -11,7 +11,7 @@
 
 namespace finance {
 
-void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, SettleSide side)
+void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, core::SettleSide side)
 {
     if (core::RoundNum(paid, 4) == core::RoundNum(due, 4)) {
         for (SettleRow& r : rows)
@@ -44,9 +44,9 @@ void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, Settle
     pass([](const QString& m) { return m == QLatin1String("N"); });
     // Then the goods and cost documents, the kinds whose settling raises what was paid.
     pass([side](const QString& m) {
-        const std::vector<SettledKind>& kinds = settledKinds(side);
+        const std::vector<core::SettledKind>& kinds = core::settledKinds(side);
         return std::any_of(kinds.begin(), kinds.end(),
-                           [&m](const SettledKind& k) { return !k.lowersPaid && m == QLatin1String(k.mark); });
+                           [&m](const core::SettledKind& k) { return !k.lowersPaid && m == QLatin1String(k.mark); });
     });
 }
 
@@ -56,28 +56,27 @@ bool settlesPast(double patch, double open)
     return o >= 0 ? p > o || p < 0 : p < o || p > 0;
 }
 
-QString settledTable(SettleSide side, const QString& mark)
+QString settledTable(core::SettleSide side, const QString& mark)
 {
-    for (const SettledKind& k : settledKinds(side))
+    for (const core::SettledKind& k : core::settledKinds(side))
         if (mark == QLatin1String(k.mark))
             return QLatin1String(k.table);
     return {};
 }
 
-QString settlementChanged(db::Connection& connection, SettleSide side, const QString& number,
+QString settlementChanged(db::Connection& connection, core::SettleSide side, const QString& number,
                           const std::vector<SettledDocument>& documents)
 {
     QHash<QString, const SettledDocument*> wanted;
     for (const SettledDocument& d : documents)
         wanted.insert(d.mark + QLatin1Char('/') + d.number, &d);
-    const QString stem = side == SettleSide::Payment ? QStringLiteral("PAY") : QStringLiteral("REC");
-    for (const SettledKind& kind : settledKinds(side)) {
+    for (const core::SettledKind& kind : core::settledKinds(side)) {
         const QString mark = QLatin1String(kind.mark);
         // One read per table: the documents this save's rows name, as they stand now.
         db::Query q(connection, QStringLiteral("SELECT S.TRAN_BILLID, D.MASTERBILLID, COALESCE(D.SURPLUS, 0) FROM "
-                                               "%1_SUB S LEFT JOIN %2 D ON D.MASTERBILLID = S.TRAN_BILLID "
+                                               "%1 S LEFT JOIN %2 D ON D.MASTERBILLID = S.TRAN_BILLID "
                                                "WHERE S.MASTERBILLID = ? AND S.FLAG_MARK = ?")
-                                    .arg(stem, QLatin1String(kind.table)));
+                                    .arg(core::settlementRowsTable(side), QLatin1String(kind.table)));
         q.bind(0, number);
         q.bind(1, mark);
         q.open();
@@ -100,14 +99,14 @@ QString settlementChanged(db::Connection& connection, SettleSide side, const QSt
     return {};
 }
 
-std::vector<OpenDocument> openDocuments(db::Connection& connection, SettleSide side, const QString& party,
+std::vector<OpenDocument> openDocuments(db::Connection& connection, core::SettleSide side, const QString& party,
                                         const QString& from, const QString& to, const QString& project)
 {
-    const bool receipt = side == SettleSide::Receipt;
+    const bool receipt = side == core::SettleSide::Receipt;
     const bool withProject = !project.trimmed().isEmpty();
     QStringList selects;
     QVariantList values;
-    for (const SettledKind& kind : settledKinds(side)) {
+    for (const core::SettledKind& kind : core::settledKinds(side)) {
         selects << QStringLiteral("SELECT '%1' AS FLAG_MARK, MASTERBILLID, FLAG, BILL_DATE, ACC_DATE, TOTAL_SURPLUS, "
                                   "SURPLUS, INVOICE_NUM, TAX_FLAG, TOTAL_NETAMT, TOTAL_TAXAMT, TOTAL_TOTAMT, "
                                   "TOTAL_DISCOUNT, PROJ_ID, MONEY_ID, %5 FROM %2 WHERE SURPLUS <> 0 AND %3 = ? "
@@ -216,19 +215,18 @@ InvoiceNumber nextInvoiceNumber(const QString& lead, const QString& first, const
     return {lead + next, {}};
 }
 
-QString settledRowsSql(SettleSide side)
+QString settledRowsSql(core::SettleSide side)
 {
     QStringList parts;
-    for (const SettledKind& k : settledKinds(side))
+    for (const core::SettledKind& k : core::settledKinds(side))
         parts << QStringLiteral("SELECT S.MASTERBILLID, COALESCE(S.PATCH_AMT, 0) AS PATCH_AMT, %1 AS RATE, D.MONEY_ID "
                                 "FROM %2 S JOIN %3 D ON D.MASTERBILLID = S.TRAN_BILLID WHERE S.FLAG_MARK = '%4'")
-                     .arg(core::localRateSql(QStringLiteral("D.MONEY_RATE")),
-                          QLatin1String(side == SettleSide::Payment ? "PAY_SUB" : "REC_SUB"), QLatin1String(k.table),
-                          QLatin1String(k.mark));
+                     .arg(core::localRateSql(QStringLiteral("D.MONEY_RATE")), core::settlementRowsTable(side),
+                          QLatin1String(k.table), QLatin1String(k.mark));
     return parts.join(QStringLiteral(" UNION ALL "));
 }
 
-QString settledRateSql(SettleSide side, const QString& number)
+QString settledRateSql(core::SettleSide side, const QString& number)
 {
     return QStringLiteral("(SELECT COALESCE(SUM(R.PATCH_AMT * R.RATE) / NULLIF(SUM(R.PATCH_AMT), 0), "
                           "SUM(ABS(R.PATCH_AMT) * R.RATE) / NULLIF(SUM(ABS(R.PATCH_AMT)), 0), 1) FROM (%1) R "

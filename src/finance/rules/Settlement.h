@@ -1,6 +1,6 @@
 #pragma once
 
-#include "finance/rules/SettledKinds.h"
+#include "core/settlement/SettledKinds.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,24 +25,24 @@ struct SettleRow {
 /// Otherwise returns take their amount first (raising what is left), then the goods documents in
 /// row order until the paid total is used up; the rows of those marks that it does not reach settle
 /// nothing. Allowances are left as they are.
-void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, SettleSide side);
+void spreadPayment(std::vector<SettleRow>& rows, double paid, double due, core::SettleSide side);
 
 /// A row settling `patch` of a document with `open` still open would take it past nothing left:
 /// more than is open, or the other way from it (a return's open amount is negative).
 bool settlesPast(double patch, double open);
 /// The table of the documents a settlement row of a mark names on a side; empty for an unknown
 /// mark. The only table names the settlement statements use.
-QString settledTable(SettleSide side, const QString& mark);
+QString settledTable(core::SettleSide side, const QString& mark);
 
 /// The rows of the payments (PAY_SUB) or receipts (REC_SUB), each with the document it settles, as a
 /// statement of MASTERBILLID (the payment's or receipt's), PATCH_AMT, RATE (the settled document's,
 /// empty or 0 as 1) and MONEY_ID (the settled document's).
-QString settledRowsSql(SettleSide side);
+QString settledRowsSql(core::SettleSide side);
 
 /// The rate of a payment's or receipt's amounts, as an SQL expression for the document numbered
 /// `number` (an expression): the local value of the rows it settles over their amount, by their
 /// size when they cancel out, 1 when it settles nothing; the rate its generated voucher books at.
-QString settledRateSql(SettleSide side, const QString& number);
+QString settledRateSql(core::SettleSide side, const QString& number);
 
 /// What a payment or receipt settles of one document, and the open amount it was loaded with.
 struct SettledDocument {
@@ -57,7 +57,7 @@ struct SettledDocument {
 /// anything else means another payment or receipt (or an edit) changed it since, and keeping both
 /// would settle it twice. The rows' inserts hold the documents' rows, so a save running at once
 /// waits or fails.
-QString settlementChanged(db::Connection& connection, SettleSide side, const QString& number,
+QString settlementChanged(db::Connection& connection, core::SettleSide side, const QString& number,
                           const std::vector<SettledDocument>& documents);
 
 /// One open document of a party as a payment or receipt loads it.
@@ -71,7 +71,7 @@ struct OpenDocument {
 /// The party's documents still open (SURPLUS <> 0) dated within the window, of the project when one
 /// is given: payments by date, receipts by kind, then number and mark. Receipts match the billing
 /// customer.
-std::vector<OpenDocument> openDocuments(db::Connection& connection, SettleSide side, const QString& party,
+std::vector<OpenDocument> openDocuments(db::Connection& connection, core::SettleSide side, const QString& party,
                                         const QString& from, const QString& to, const QString& project);
 
 /// The figures of a payment's or receipt's footer, worked out from its rows and typed amounts.

@@ -3,7 +3,7 @@
 #include "core/Globals.h"
 #include "core/LocalMoney.h"
 #include "core/Rounding.h"
-#include "finance/rules/SettledKinds.h"
+#include "core/settlement/SettledKinds.h"
 #include "finance/rules/Settlement.h"
 #include "finance/rules/Voucher.h"
 #include "platform/db/Connection.h"
@@ -132,7 +132,7 @@ struct SourceKind {
     const char* turnColumn = nullptr; ///< when this column is not positive, `turned` holds the lines
     /// Payments and receipts have no currency of their own: their amounts are in that of the
     /// documents they settle.
-    std::optional<SettleSide> settles;
+    std::optional<core::SettleSide> settles;
     std::vector<LineRule> lines;
     std::vector<LineRule> turned;
 };
@@ -208,7 +208,7 @@ const std::vector<SourceKind>& sourceKinds()
          .rowSource = RowSource::PlusRows,
          .rowTable = "PAY_PLUS",
          .rowLabel = QStringLiteral("轉自付款單["),
-         .settles = SettleSide::Payment,
+         .settles = core::SettleSide::Payment,
          .lines = {settledLine(D, party, "TOT_PATCH", "OVER_PAY"),
                    line(D, fixed(S(prepaymentForPurchases)), "OVER_PAY"), line(C, fixed(S(cash)), "CASH_AMT"),
                    line(C, remittance, "BANK_IO"), line(C, fixed(S(notesPayable)), "PAGE_AMT"),
@@ -223,7 +223,7 @@ const std::vector<SourceKind>& sourceKinds()
          .rowTable = "REC_PLUS",
          .rowLabel = QStringLiteral("轉自收款單["),
          .turnColumn = "TOT_PATCH",
-         .settles = SettleSide::Receipt,
+         .settles = core::SettleSide::Receipt,
          .lines = {line(D, fixed(S(cash)), "CASH_AMT"), line(D, remittance, "BANK_IO"),
                    line(D, fixed(S(notesReceivable)), "PAGE_AMT"),
                    discountLine(D, fixed(S(salesDiscounts)), "TOT_DISCOUNT"),
@@ -356,7 +356,7 @@ QString remittanceAccount(db::Connection& c, const QString& kind, const QString&
 /// (each at its document's rate) over their amount, and their currency when every settled document
 /// is in the same foreign one. Rows that cancel out to nothing are weighed by their size. One that
 /// settles nothing is in the currency of its own cheques, at their rate.
-std::pair<double, QString> settledRate(db::Connection& c, SettleSide side, const QString& number)
+std::pair<double, QString> settledRate(db::Connection& c, core::SettleSide side, const QString& number)
 {
     db::Query q(c, QStringLiteral("SELECT PATCH_AMT, RATE, MONEY_ID FROM (%1) R WHERE R.MASTERBILLID = ?")
                        .arg(settledRowsSql(side)));
@@ -378,9 +378,10 @@ std::pair<double, QString> settledRate(db::Connection& c, SettleSide side, const
         any = true;
     }
     if (!any) {
-        db::Query own(c, QStringLiteral("SELECT FIRST 1 MONEY_ID, MONEY_RATE FROM %1 WHERE MASTERBILLID = ? AND "
-                                        "CHK_CLASSNO = '1' ORDER BY MONEY_ID")
-                             .arg(side == SettleSide::Payment ? QStringLiteral("PAY_CHK") : QStringLiteral("REC_CHK")));
+        db::Query own(
+            c, QStringLiteral("SELECT FIRST 1 MONEY_ID, MONEY_RATE FROM %1 WHERE MASTERBILLID = ? AND "
+                              "CHK_CLASSNO = '1' ORDER BY MONEY_ID")
+                   .arg(side == core::SettleSide::Payment ? QStringLiteral("PAY_CHK") : QStringLiteral("REC_CHK")));
         own.bind(0, number);
         own.open();
         if (own.next() && core::isForeignMoney(own.asString(0)))
@@ -541,7 +542,7 @@ std::vector<GeneratedLine> generateVoucherLines(db::Connection& c, const QString
     // A foreign amount is stored at its document's decimals; the cost of goods given back at the
     // rate keeps cents, so that it books what the goods cost.
     if (!moneyId.isEmpty()) {
-        const bool sales = kind->party == PartySide::Customer || kind->settles == SettleSide::Receipt;
+        const bool sales = kind->party == PartySide::Customer || kind->settles == core::SettleSide::Receipt;
         const int decimals = std::max(sales ? s.saleDecimals : s.purchaseDecimals, 2);
         for (GeneratedLine& g : out)
             g.amount = core::RoundNum(g.amount, decimals);

@@ -1,8 +1,10 @@
 #include "core/upgrade/Upgrade.h"
+#include "core/settlement/SettledKinds.h"
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Indexes.h"
 #include "core/upgrade/Upgrader.h"
-#include "finance/rules/SettledKinds.h"
+#include "core/upgrade/WorkTableShapes.h"
+#include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
@@ -627,6 +629,94 @@ TEST(UpgradeRun, EveryInvoiceRegisterGetsAUniqueInvoiceNumberUnlessItHoldsOneTwi
     EXPECT_THROW(store("OUTVOICE_MASTER", "BG4", "AB10000001"), db::Error);
 }
 
+TEST(UpgradeRun, AnAccountCodeIsUniqueUnlessAnOlderDatabaseHoldsOneTwiceAlready)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("unique-accounts"))));
+    const auto store = [&c](const char* code, const char* name) {
+        c.exec(QStringLiteral("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES (?, ?)"),
+               {QString::fromLatin1(code), QString::fromUtf8(name)});
+    };
+    EXPECT_THROW(store("1111", "零用金"), db::Error) << "a new database holds each code once";
+
+    // A database from before the key, holding a code twice.
+    c.exec(QStringLiteral("DROP INDEX UX_ACCOUNTS"));
+    store("1111", "零用金");
+    core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_EQ(r.duplicateAccounts, QStringList{QStringLiteral("ACCOUNTS: 1111")});
+    const QString report = core::upgradeReport(r, QStringLiteral("x.fdb"));
+    EXPECT_TRUE(report.contains(QStringLiteral("會計科目代號重複")) &&
+                report.contains(QStringLiteral("ACCOUNTS: 1111")))
+        << report.toStdString();
+    EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '1111'")).toInt(), 2)
+        << "both rows are kept as they are";
+
+    // Not stamped as complete: once the codes are told apart, the next run adds the key.
+    c.exec(QStringLiteral("UPDATE ACCOUNTS SET ACCOUNT_ID = '1112' WHERE ACCOUNT_NAME = '零用金'"));
+    r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_TRUE(r.duplicateAccounts.isEmpty());
+    EXPECT_THROW(store("1112", "零用金"), db::Error);
+}
+
+TEST(UpgradeWorkTables, ASourceTheDatabaseLacksTakesTheDeclaredTypeAndWithoutOneIsToldNotThrown)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("work-table-sources"))));
+    struct Registered {
+        QStringList names;
+        ~Registered()
+        {
+            for (const QString& n : names)
+                core::unregisterWorkTableShape(n);
+        }
+    } registered;
+    const auto shape = [&](const char* name, QStringList columns) {
+        registered.names << QString::fromLatin1(name);
+        core::registerWorkTableShape({QString::fromLatin1(name), std::move(columns)});
+    };
+    const auto type = [&c](const char* table, const char* column) {
+        return row(c,
+                   QStringLiteral("SELECT f.RDB$FIELD_TYPE || '/' || f.RDB$CHARACTER_LENGTH FROM "
+                                  "RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = "
+                                  "rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME = '%1' AND rf.RDB$FIELD_NAME = '%2'")
+                       .arg(QLatin1String(table), QLatin1String(column)));
+    };
+    // An edition without the source table: the declared type; with it, the source's own.
+    shape("TMP_SOURCES_DECLARED",
+          {"G VARCHAR(12) = NO_SUCH_TABLE.PROJ_ID NOT NULL PRIMARY KEY", "A VARCHAR(5) = ACCOUNTS.ACCOUNT_ID"});
+    core::UpgradeResult r;
+    ASSERT_NO_THROW(r = core::upgradeDatabase(c, localOptions()));
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    EXPECT_EQ(type("TMP_SOURCES_DECLARED", "G"), "37/12");
+    EXPECT_EQ(type("TMP_SOURCES_DECLARED", "A"), "37/20");
+
+    shape("TMP_SOURCES_MISSING", {"G = NO_SUCH_TABLE.PROJ_ID"});
+    ASSERT_NO_THROW(r = core::upgradeDatabase(c, localOptions()));
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.serverMessage.contains(QStringLiteral("NO_SUCH_TABLE.PROJ_ID"))) << r.serverMessage.toStdString();
+}
+
+TEST(UpgradeRun, ANewDatabaseThatCannotBeCompletedLeavesNoFileAndSaysWhy)
+{
+    const QString path = tempDir() + QStringLiteral("/half-made.fdb");
+    db::Params params = embeddedParams(path);
+    params.setValue(QStringLiteral("ForcedWrites"), QStringLiteral("0"));
+    db::Connection c(params);
+    core::UpgradeOptions options = localOptions();
+    // Any error of the upgrade's own, not only a statement the server refused.
+    options.onStatement = [](const QString& sql) {
+        if (sql.startsWith(QLatin1String("CREATE TABLE")))
+            throw platform::Error(QStringLiteral("工作表欄位的來源不存在：PROJ_ITEM.PROJ_ID"));
+    };
+    core::DatabaseCreation made;
+    ASSERT_NO_THROW(made = core::createCompleteDatabase(c, QStringLiteral("admin-secret"), options));
+    EXPECT_FALSE(made.created);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(made.report.contains(QStringLiteral("未建立")) &&
+                made.report.contains(QStringLiteral("工作表欄位的來源不存在：PROJ_ITEM.PROJ_ID")))
+        << made.report.toStdString();
+}
+
 TEST(UpgradeRun, AnOlderDatabaseGetsTheImportPasswordSetting)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("import-password"))));
@@ -840,8 +930,8 @@ TEST(UpgradeTriggers, QuantitiesAndBalancesMoveAsTheLinesSay)
     }
 }
 
-// The schema ships the receipts' settlement triggers and the upgrade writes the payments'; both must
-// say what the settled kinds say, the list the settlement statements read.
+// The settlement triggers say what the settled kinds say, the list the settlement statements read:
+// in a new database, and in one whose triggers an older list made.
 TEST(UpgradeTriggers, TheSettlementTriggersAreTheSettledKinds)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("settled_kinds"))));
@@ -853,20 +943,35 @@ TEST(UpgradeTriggers, TheSettlementTriggersAreTheSettledKinds)
     };
     const struct {
         const char* trigger;
-        finance::SettleSide side;
+        core::SettleSide side;
         const char* row;
         bool reverse;
-    } triggers[] = {{"PAY_SUB_TRGINS1", finance::SettleSide::Payment, "NEW", false},
-                    {"PAY_SUB_TRGDEL1", finance::SettleSide::Payment, "OLD", true},
-                    {"REC_SUB_TRGINS1", finance::SettleSide::Receipt, "NEW", false},
-                    {"REC_SUB_TRGDEL1", finance::SettleSide::Receipt, "OLD", true}};
-    for (const auto& t : triggers) {
-        const QString stored =
-            c.scalar(QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"),
-                     {QString::fromLatin1(t.trigger)})
-                .toString();
-        EXPECT_EQ(words(stored), words(finance::settlementTriggerBody(t.side, t.row, t.reverse))) << t.trigger;
-    }
+    } triggers[] = {{"PAY_SUB_TRGINS1", core::SettleSide::Payment, "NEW", false},
+                    {"PAY_SUB_TRGDEL1", core::SettleSide::Payment, "OLD", true},
+                    {"REC_SUB_TRGINS1", core::SettleSide::Receipt, "NEW", false},
+                    {"REC_SUB_TRGDEL1", core::SettleSide::Receipt, "OLD", true}};
+    const auto expectTheList = [&] {
+        for (const auto& t : triggers) {
+            const QString stored =
+                c.scalar(QStringLiteral("SELECT RDB$TRIGGER_SOURCE FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = ?"),
+                         {QString::fromLatin1(t.trigger)})
+                    .toString();
+            EXPECT_EQ(words(stored), words(core::settlementTriggerBody(t.side, t.row, t.reverse))) << t.trigger;
+        }
+    };
+    expectTheList();
+
+    // Triggers made before the cost documents and the allowances were settled kinds.
+    const core::TablePresent older = [](const QString& table) {
+        return table != QLatin1String("PURCHASECOST_MASTER") && table != QLatin1String("CUSTSALEDIS_MASTER");
+    };
+    for (const core::SettleSide side : {core::SettleSide::Payment, core::SettleSide::Receipt})
+        for (const core::SettlementTrigger& t : core::settlementTriggers(side, older))
+            c.exec(QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE %3 POSITION 0\n%4")
+                       .arg(t.name, t.table, t.event, t.body));
+    const core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    expectTheList();
 }
 
 TEST(UpgradeRun, AFailingStatementIsReportedAndTheConnectGoesOn)

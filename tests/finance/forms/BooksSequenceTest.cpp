@@ -104,7 +104,7 @@ class Books {
     void settle()
     {
         const bool receipt = chance(50);
-        const finance::SettleSide side = receipt ? finance::SettleSide::Receipt : finance::SettleSide::Payment;
+        const core::SettleSide side = receipt ? core::SettleSide::Receipt : core::SettleSide::Payment;
         const document::BillKind& kind = receipt ? finance::recKind() : finance::payKind();
         const QString id = pick(receipt ? "DB" : "DA", 6);
         StoredSettlement s(m_conn, kind, id);

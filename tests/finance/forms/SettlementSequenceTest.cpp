@@ -43,7 +43,7 @@ double number(db::Connection& c, const QString& sql, const QVariantList& values)
 /// loaded with the document's open amount as it stands now plus what this one settled of it before.
 void store(db::Connection& c, bool receipt, const QString& id, const std::vector<Settles>& rows)
 {
-    const finance::SettleSide side = receipt ? finance::SettleSide::Receipt : finance::SettleSide::Payment;
+    const core::SettleSide side = receipt ? core::SettleSide::Receipt : core::SettleSide::Payment;
     const document::BillKind& kind = receipt ? finance::recKind() : finance::payKind();
     StoredSettlement s(c, kind, id);
     ClientDataSet& m = s.master();
@@ -163,7 +163,7 @@ TEST(SettlementSequence, BooksHoldThroughPaymentsReceiptsResavesDeletesAndFailur
                         continue;
                     const QStringList parts = doc.split(':');
                     const QString table = finance::settledTable(
-                        receipt ? finance::SettleSide::Receipt : finance::SettleSide::Payment, parts[0]);
+                        receipt ? core::SettleSide::Receipt : core::SettleSide::Payment, parts[0]);
                     const double open = number(
                         c, QStringLiteral("SELECT SURPLUS FROM %1 WHERE MASTERBILLID = ?").arg(table), {parts[1]});
                     rows.push_back({parts[0], parts[1], std::round(open * random.bounded(100) / 100.0)});

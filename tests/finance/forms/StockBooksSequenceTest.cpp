@@ -212,7 +212,7 @@ class StockBooks {
     /// every save, as the clerk deletes a voucher and generates it afresh.
     void settle(bool receipt)
     {
-        const finance::SettleSide side = receipt ? finance::SettleSide::Receipt : finance::SettleSide::Payment;
+        const core::SettleSide side = receipt ? core::SettleSide::Receipt : core::SettleSide::Payment;
         const document::BillKind& kind = receipt ? finance::recKind() : finance::payKind();
         const QString id = QStringLiteral("%1%2%3").arg(kind.kindCode, m_numbers).arg(m_rng() % 4);
         const QString voucher = QStringLiteral("V") + id;

@@ -5,8 +5,8 @@
 
 namespace {
 
+using core::SettleSide;
 using finance::SettleRow;
-using finance::SettleSide;
 
 std::vector<double> patches(const std::vector<SettleRow>& rows)
 {
@@ -19,7 +19,7 @@ std::vector<double> patches(const std::vector<SettleRow>& rows)
 
 struct SpreadCase {
     const char* name;
-    SettleSide side;
+    core::SettleSide side;
     std::vector<SettleRow> rows;
     double paid;
     double due;
@@ -30,33 +30,33 @@ TEST(SettlementRules, SpreadTakesReturnsFirstThenGoodsAndLeavesAllowances)
 {
     const SpreadCase cases[] = {
         {"paid equals due settles every row, allowances too",
-         SettleSide::Payment,
+         core::SettleSide::Payment,
          {{"P", 700, 0}, {"N", -200, 0}, {"D", -50, 0}},
          450,
          450,
          {700, -200, -50}},
         {"return first raises what is left; the allowance keeps its amount",
-         SettleSide::Payment,
+         core::SettleSide::Payment,
          {{"N", -200, 0}, {"P", 700, 0}, {"P", 600, 0}, {"D", -50, 7}},
          1000,
          1050,
          {-200, 700, 500, 7}},
-        {"nothing paid settles no goods", SettleSide::Payment, {{"P", 300, 0}, {"P", 400, 0}}, 0, 700, {0, 0}},
+        {"nothing paid settles no goods", core::SettleSide::Payment, {{"P", 300, 0}, {"P", 400, 0}}, 0, 700, {0, 0}},
         {"cost documents are goods on the purchase side",
-         SettleSide::Payment,
+         core::SettleSide::Payment,
          {{"C", 100, 0}, {"P", 100, 0}},
          150,
          200,
          {100, 50}},
         {"the receipt's second pass takes sales only",
-         SettleSide::Receipt,
+         core::SettleSide::Receipt,
          {{"C", 100, 0}, {"P", 100, 0}},
          150,
          200,
          {0, 100}},
         // A second spread with less money must not leave the first spread's share on rows it no longer reaches.
         {"rows past the money drop an earlier share",
-         SettleSide::Payment,
+         core::SettleSide::Payment,
          {{"P", 700, 700}, {"P", 600, 300}},
          500,
          1300,

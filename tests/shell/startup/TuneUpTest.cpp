@@ -12,8 +12,9 @@ namespace {
 /// The three triggers as an older database holds them: present, with bodies that do nothing.
 void addOldTriggers(db::Connection& c)
 {
-    for (const char* name : {"CHGQTY_DET_EDIT1", "REC_SUB_TRGDEL1", "REC_SUB_TRGINS1"})
-        c.exec(QStringLiteral("ALTER TRIGGER %1 AS BEGIN END").arg(QLatin1String(name)));
+    for (const shell::TuneUpTrigger& t : shell::tuneUpTriggers())
+        c.exec(QStringLiteral("CREATE OR ALTER TRIGGER %1 FOR %2 ACTIVE %3 POSITION 0 AS BEGIN END")
+                   .arg(t.name, t.table, t.event));
 }
 
 TEST(TuneUp, CreatesWhatIsMissingAndASecondRunSendsNothing)
@@ -57,8 +58,8 @@ TEST(TuneUp, TriggersThatAreMissingStayMissing)
 {
     const QString dbPath = testsupport::freshDatabase(QStringLiteral("tuneup_notriggers"));
     db::Connection c(testsupport::embeddedParams(dbPath));
-    for (const char* name : {"CHGQTY_DET_EDIT1", "REC_SUB_TRGDEL1", "REC_SUB_TRGINS1"})
-        c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
+    // The receipts' settlement triggers come with the upgrade, which this database has not had.
+    c.exec(QStringLiteral("DROP TRIGGER CHGQTY_DET_EDIT1"));
     const shell::TuneUpResult result = shell::tuneUpDatabase(c);
     EXPECT_TRUE(result.alteredTriggers.isEmpty());
     EXPECT_FALSE(c.triggerExists(QStringLiteral("REC_SUB_TRGINS1")));
