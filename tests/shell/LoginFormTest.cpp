@@ -5,6 +5,8 @@
 #include "core/HostInfo.h"
 #include "core/MorvaneDataMod.h"
 #include "core/PasswordHash.h"
+#include "core/upgrade/Upgrade.h"
+#include "core/upgrade/WorkTableShapes.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/os/IniFile.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -270,6 +273,30 @@ TEST_F(LoginForm, TheAdministratorIsWarnedWhileTheDatabasePasswordIsKnownOrReada
         EXPECT_EQ(script.pending(), 0);
         EXPECT_EQ(fileMode(config), c.mode); // the administrator's to change
     }
+}
+
+TEST_F(LoginForm, TheReadableFileWarningNamesTheFileTheProgramFoldersLinkPointsTo)
+{
+    // As the launcher of an installed program leaves it: the clerk's own file, linked from the program folder.
+    const QString written = testsupport::tempDir() + QStringLiteral("/login_config/tallyvo/dbconfig.txt");
+    QDir().mkpath(QFileInfo(written).path());
+    QFile cfg(written);
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\nPassword=s3cret-Of-This-Office\n").arg(database).toUtf8());
+    cfg.close();
+    QFile::setPermissions(written, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString link = dir + QStringLiteral("/dbconfig.txt");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(written, link));
+
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
+                                        "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
+                             .arg(written));
+    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+    attempt(*form, QStringLiteral("SA"), kPassword);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(script.pending(), 0);
 }
 
 TEST_F(LoginForm, AnOldDefaultsFileReadableByEveryoneIsMadeTheOwnersOnly)
