@@ -299,6 +299,49 @@ TEST_F(LoginForm, TheReadableFileWarningNamesTheFileTheProgramFoldersLinkPointsT
     EXPECT_EQ(script.pending(), 0);
 }
 
+TEST_F(LoginForm, AClerksPCEndsOnADatabaseAwaitingTheAdministratorsUpgrade)
+{
+    db::Connection owner(testsupport::embeddedParams(database));
+    owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_T_CLERK").arg(QLatin1String(core::kClientRole)));
+    const QString current = owner.scalar(QStringLiteral("SELECT STAMP FROM UPGRADE_STAMP")).toString();
+    QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(QStringLiteral("Database=%1\nUser_Name=TALLYVO_T_CLERK\nRoleName=%2\n")
+                  .arg(database, QLatin1String(core::kClientRole))
+                  .toUtf8());
+    cfg.close();
+
+    // An older program's database: told to ask for "u" (or, started with it, asked for the owner's
+    // password and cancelled), the program ends without a log-in window.
+    owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---'"));
+    {
+        testsupport::DialogScript script;
+        script.expectMessage(core::askAdministratorToUpgrade());
+        EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo")}));
+        EXPECT_EQ(script.pending(), 0);
+    }
+    {
+        testsupport::DialogScript script;
+        script.expectInput(QStringLiteral("資料庫擁有者"), std::nullopt);
+        EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo"), QStringLiteral("u")}));
+        EXPECT_EQ(script.pending(), 0);
+        core::TMorvaneDataMod::setUpgradeRequested(false);
+    }
+    // Once the administrator has brought it up to date, the same PC goes on to the log-in.
+    owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = ?"), {current});
+    owner.close();
+    testsupport::DialogScript script;
+    script.expectDialog(QStringLiteral("TLoginForm"), [](QDialog& dialog) {
+        auto& form = static_cast<shell::TLoginForm&>(dialog);
+        attempt(form, QStringLiteral("SA"), kPassword);
+        return form.result();
+    });
+    const auto window = shell::startProgram({QStringLiteral("tallyvo")});
+    EXPECT_TRUE(window);
+    EXPECT_EQ(script.pending(), 0);
+    delete core::MorvaneDataMod;
+}
+
 TEST_F(LoginForm, AnOldDefaultsFileReadableByEveryoneIsMadeTheOwnersOnly)
 {
     const QString defaults = dir + QStringLiteral("/dbdefaults.ini");
