@@ -11,10 +11,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/src/shell/MainErp.ini ${PROJECT_SOURCE_DIR}/
         DESTINATION ${TALLYVO_INSTALL_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/dbconfig.txt.example ${PROJECT_SOURCE_DIR}/README.md
         DESTINATION share/doc/tallyvo)
-# What the build lays out beside the program (templates, languages, the flow chart) ships as laid
-# out; a user's own templates (rtm/modify) and databases (data/) never do.
+# What the build lays out beside the program (templates, the flow chart) ships as laid out; a user's
+# own templates (rtm/modify), captions (lang/) and databases (data/) never do: the launcher's
+# links would make them read-only for the user.
 install(DIRECTORY ${TALLYVO_BIN_DIR}/rtm/ DESTINATION ${TALLYVO_INSTALL_DIR}/rtm PATTERN modify EXCLUDE)
-install(DIRECTORY ${TALLYVO_BIN_DIR}/lang/ DESTINATION ${TALLYVO_INSTALL_DIR}/lang)
 install(DIRECTORY ${TALLYVO_BIN_DIR}/Corvilow DESTINATION ${TALLYVO_INSTALL_DIR})
 
 set(CPACK_GENERATOR DEB)

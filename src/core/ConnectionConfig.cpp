@@ -124,9 +124,11 @@ QString readablePasswordFileWarning(const QString& programDir)
     if (!(QFile::permissions(path) & kReadableByOthers) ||
         connectionParams(programDir).value(QStringLiteral("Password")).isEmpty())
         return {};
+    // The launcher links the program folder's file to the one the clerk wrote: that one is named.
+    const QFileInfo file(path);
     return QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
                           "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
-        .arg(QDir::toNativeSeparators(path));
+        .arg(QDir::toNativeSeparators(file.isSymLink() ? file.symLinkTarget() : path));
 }
 
 ServerAddress serverAddress(const QString& database)

@@ -51,8 +51,8 @@ QString shippedPasswordWarning();
 void restrictDefaultsFile(const QString& programDir);
 
 /// The warning shown to the administrator at log-in while "dbconfig.txt" holds a password that
-/// other users of the machine can read; empty when it does not. The file is left as it is: the
-/// administrator may share the program folder on purpose.
+/// other users of the machine can read, naming the file a link there points to; empty when it does not. The file is
+/// left as it is: the administrator may share the program folder on purpose.
 QString readablePasswordFileWarning(const QString& programDir);
 
 /// True when the Firebird embedded engine is installed on this machine.

@@ -188,7 +188,7 @@ void TMorvaneDataMod::runSchemaUpgrade()
     const UpgradeResult result = upgradeDatabase(connection, options);
     m_lastConnect.upgradeRan = result.ran;
     m_lastConnect.upgrade = result;
-    if (result.needsOwner) {
+    if (result.leftBehind()) {
         // A clerk's connection: told in plain words once per run; "u" tells it in its own report.
         m_lastConnect.upgradeFailure = result.serverMessage;
         static bool told = false;

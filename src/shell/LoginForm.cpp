@@ -71,19 +71,27 @@ TLoginForm::TLoginForm(QWidget* parent) : ui::Form(parent, ui::FormKind::Modal)
     Ed_Userid->setFocus();
 }
 
-bool TLoginForm::Execute()
+TLoginForm* TLoginForm::connected()
 {
     auto* form = new TLoginForm(nullptr);
     form->create();
-    return ui::execModal(form) == QDialog::Accepted;
+    if (!form->m_databaseLeftBehind)
+        return form;
+    form->deleteLater();
+    return nullptr;
+}
+
+bool TLoginForm::Execute()
+{
+    TLoginForm* form = connected();
+    return form && ui::execModal(form) == QDialog::Accepted;
 }
 
 std::unique_ptr<core::TMorvaneDataMod> TLoginForm::logIn()
 {
-    auto* form = new TLoginForm(nullptr);
-    form->create();
+    TLoginForm* form = connected();
     // The dialog is freed later, in the event loop: its module is taken before.
-    if (ui::execModal(form) != QDialog::Accepted || !form->m_dataMod)
+    if (!form || ui::execModal(form) != QDialog::Accepted || !form->m_dataMod)
         return nullptr;
     std::unique_ptr<core::TMorvaneDataMod> module(form->m_dataMod);
     form->m_dataMod = nullptr;
@@ -120,6 +128,8 @@ void TLoginForm::onCreate()
             std::fprintf(stderr, "%s\n", qPrintable(failure));
         ui::showErrorBox(failure); // the dialog still shows; each attempt tries again
     }
+    // The clerk has been told to ask for "u"; nobody logs in to a structure older than the program.
+    m_databaseLeftBehind = m_dataMod->lastConnect().upgrade.leftBehind();
     m_dataMod->connection.close();
 }
 

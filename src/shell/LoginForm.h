@@ -25,10 +25,11 @@ class TLoginForm : public ui::Form {
 
     explicit TLoginForm(QWidget* parent = nullptr);
 
-    /// Shows the dialog modally and frees it; true only when an employee logged in.
+    /// Shows the dialog modally and frees it; true only when an employee logged in. A database that
+    /// awaits the administrator's upgrade ends it after the message, before the dialog shows.
     static bool Execute();
-    /// Shows the dialog modally and frees it; after a log-in, the data module it connected, still
-    /// connected with its connect-time steps done, for the program to go on with; else null.
+    /// The same; after a log-in, the data module it connected, still connected with its
+    /// connect-time steps done, for the program to go on with; else null.
     static std::unique_ptr<core::TMorvaneDataMod> logIn();
 
     QLineEdit* Ed_Userid;
@@ -48,11 +49,14 @@ class TLoginForm : public ui::Form {
     void onKeyDown(ui::Key& key) override;
 
   private:
+    /// Made and connected once; null (and freed) when the database awaits the upgrade.
+    static TLoginForm* connected();
     void reportUpgrade();
     void ensureServer();
 
     core::TMorvaneDataMod* m_dataMod = nullptr;
     int m_failures = 0; // never reset: the dialog is shown once per run
+    bool m_databaseLeftBehind = false;
 };
 
 } // namespace shell

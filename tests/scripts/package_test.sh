@@ -28,14 +28,12 @@ expect_file usr/bin/tallyvo
 for f in "$@" MainErp.ini dbdefaults.ini Corvilow/tallyvoflow.html; do
   expect_file "usr/lib/tallyvo/$f"
 done
-# Templates and languages ship as the build lays them out; the user's own folders do not.
-for dir in rtm lang; do
-  (cd "$build_dir/bin/$dir" && find . -type f ! -path './modify/*' | sed 's|^\./||') | while read -r f; do
-    expect_file "usr/lib/tallyvo/$dir/$f"
-  done
+# Templates ship as the build lays them out; the user's own folders do not.
+(cd "$build_dir/bin/rtm" && find . -type f ! -path './modify/*' | sed 's|^\./||') | while read -r f; do
+  expect_file "usr/lib/tallyvo/rtm/$f"
 done
-grep -q "usr/lib/tallyvo/data/\|usr/lib/tallyvo/rtm/modify/\|dbconfig.txt$\|dbadmin.txt$\|admin-password" "$work/files" &&
-  fail "the package holds a user's files"
+grep -q "usr/lib/tallyvo/data/\|usr/lib/tallyvo/rtm/modify/\|usr/lib/tallyvo/lang/\|dbconfig.txt$\|dbadmin.txt$\|admin-password" \
+  "$work/files" && fail "the package holds a user's files"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
 for p in firebird3.0-server-core firebird3.0-utils libfbclient2 libqt6widgets6 qt6-qpa-plugins fonts-noto-cjk; do
@@ -50,16 +48,21 @@ done
 
 # Installed into a clean root: the launcher finds its programs and gives the user a folder of their own.
 dpkg -x "$deb" "$work/root"
+empty="$(find "$work/root" -type d -empty)"
+[ -z "$empty" ] || fail "the package holds empty folders: $empty"
 tallyvo="$work/root/usr/bin/tallyvo"
 export QT_QPA_PLATFORM=offscreen
 clerk() { env HOME="$work/$1" XDG_DATA_HOME= XDG_CONFIG_HOME= "${@:2}"; }
-mkdir -p "$work/solo"
+# The user's folder as an earlier package, which held lang/, left it.
+(umask 077 && mkdir -p "$work/solo/.local/share/tallyvo")
+ln -s "$(readlink -f "$work/root/usr/lib/tallyvo")/lang" "$work/solo/.local/share/tallyvo/lang"
 clerk solo env TALLYVO_ADMIN_PASSWORD=solo-pass-1 "$tallyvo" --create-db "$work/solo.fdb" >"$work/out" 2>&1 ||
   { cat "$work/out"; fail "the installed program made no database"; }
 home="$work/solo/.local/share/tallyvo"
 [ -L "$home/tallyvo" ] && [ -d "$home/rtm/modify" ] && [ -f "$home/MainErp.ini" ] ||
   fail "no program folder of the user's own: $(ls -la "$home")"
 [ "$(stat -c %a "$home")" = 700 ] || fail "the user's program folder is open to others"
+[ ! -L "$home/lang" ] || fail "a link to what the package no longer holds was left in the user's folder"
 
 if [ -z "${TALLYVO_TEST_SERVER:-}" ]; then
   echo "ok (no test server: the office steps were not run)"

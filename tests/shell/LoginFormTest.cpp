@@ -5,6 +5,8 @@
 #include "core/HostInfo.h"
 #include "core/MorvaneDataMod.h"
 #include "core/PasswordHash.h"
+#include "core/upgrade/Upgrade.h"
+#include "core/upgrade/WorkTableShapes.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
 #include "platform/os/IniFile.h"
@@ -20,6 +22,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -278,6 +281,73 @@ TEST_F(LoginForm, TheAdministratorIsWarnedWhileTheDatabasePasswordIsKnownOrReada
         EXPECT_EQ(script.pending(), 0);
         EXPECT_EQ(fileMode(config), c.mode); // the administrator's to change
     }
+}
+
+TEST_F(LoginForm, TheReadableFileWarningNamesTheFileTheProgramFoldersLinkPointsTo)
+{
+    // As the launcher of an installed program leaves it: the clerk's own file, linked from the program folder.
+    const QString written = testsupport::tempDir() + QStringLiteral("/login_config/tallyvo/dbconfig.txt");
+    QDir().mkpath(QFileInfo(written).path());
+    QFile cfg(written);
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\nPassword=s3cret-Of-This-Office\n").arg(database).toUtf8());
+    cfg.close();
+    QFile::setPermissions(written, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString link = dir + QStringLiteral("/dbconfig.txt");
+    QFile::remove(link);
+    ASSERT_TRUE(QFile::link(written, link));
+
+    testsupport::DialogScript script;
+    script.expectMessage(QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
+                                        "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
+                             .arg(written));
+    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+    attempt(*form, QStringLiteral("SA"), kPassword);
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+TEST_F(LoginForm, AClerksPCEndsOnADatabaseAwaitingTheAdministratorsUpgrade)
+{
+    db::Connection owner(testsupport::embeddedParams(database));
+    owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_T_CLERK").arg(QLatin1String(core::kClientRole)));
+    const QString current = owner.scalar(QStringLiteral("SELECT STAMP FROM UPGRADE_STAMP")).toString();
+    QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(QStringLiteral("Database=%1\nUser_Name=TALLYVO_T_CLERK\nRoleName=%2\n")
+                  .arg(database, QLatin1String(core::kClientRole))
+                  .toUtf8());
+    cfg.close();
+
+    // An older program's database: told to ask for "u" (or, started with it, asked for the owner's
+    // password and cancelled), the program ends without a log-in window.
+    owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---'"));
+    {
+        testsupport::DialogScript script;
+        script.expectMessage(core::askAdministratorToUpgrade());
+        EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo")}));
+        EXPECT_EQ(script.pending(), 0);
+    }
+    {
+        testsupport::DialogScript script;
+        script.expectInput(QStringLiteral("資料庫擁有者"), std::nullopt);
+        EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo"), QStringLiteral("u")}));
+        EXPECT_EQ(script.pending(), 0);
+        core::TMorvaneDataMod::setUpgradeRequested(false);
+    }
+    // Once the administrator has brought it up to date, the same PC goes on to the log-in.
+    owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = ?"), {current});
+    owner.close();
+    testsupport::DialogScript script;
+    script.expectDialog(QStringLiteral("TLoginForm"), [](QDialog& dialog) {
+        auto& form = static_cast<shell::TLoginForm&>(dialog);
+        attempt(form, QStringLiteral("SA"), kPassword);
+        return form.result();
+    });
+    const auto window = shell::startProgram({QStringLiteral("tallyvo")});
+    EXPECT_TRUE(window);
+    EXPECT_EQ(script.pending(), 0);
+    delete core::MorvaneDataMod;
 }
 
 TEST_F(LoginForm, AnOldDefaultsFileReadableByEveryoneIsMadeTheOwnersOnly)

@@ -45,8 +45,14 @@ Editions editionsFor(const QString& programDir)
 UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& options)
 {
     UpgradeResult result;
-    if (!shouldUpgrade(options.argumentU, options.localDatabase))
+    if (!shouldUpgrade(options.argumentU, options.localDatabase)) {
+        // Not this connect's to change, but no clerk works on a structure older than the program.
+        if (!upgrade::stampMatches(connection, upgradeStamp(options), options, result)) {
+            result.awaitsUpgrade = true;
+            result.serverMessage = askAdministratorToUpgrade();
+        }
         return result;
+    }
     result.ran = true;
     result.version = options.programVersion;
     if (upgrade::stampMatches(connection, upgradeStamp(options), options, result)) {

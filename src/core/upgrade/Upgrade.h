@@ -51,8 +51,13 @@ struct UpgradeResult {
     QString version; ///< the version this run brings the database to
     /// The database needs the upgrade but the connected user may not change the schema; nothing was sent.
     bool needsOwner = false;
+    /// Not asked to upgrade (another host, no "u"), and the stamp is not the one this program's upgrade
+    /// leaves; only the stamp was read.
+    bool awaitsUpgrade = false;
 
     bool failed() const { return !serverMessage.isEmpty(); }
+    /// Nobody may work on the database until the administrator's "u" has brought it up to date.
+    bool leftBehind() const { return needsOwner || awaitsUpgrade; }
 };
 
 /// Edition switches, taken from the program folder.
@@ -78,7 +83,8 @@ Editions editionsFor(const QString& programDir);
 /// fingerprint, the program version and the edition switches.
 QString upgradeStamp(const UpgradeOptions& options);
 
-/// Brings the connected database's schema, triggers and seed rows up to date. Each statement
+/// Brings the connected database's schema, triggers and seed rows up to date; a connect not asked
+/// to (see `shouldUpgrade`) only reads the stamp and tells whether it awaits the upgrade. Each statement
 /// commits on its own; the first refused statement ends the run and is reported in the result,
 /// never thrown. Column additions the server refuses are passed over.
 /// A database whose stamp matches `upgradeStamp(options)` is left as it is after one read: the

@@ -123,14 +123,24 @@ TEST(UpgradeDecision, RunsOnThisMachineOrWhenAsked)
         EXPECT_EQ(core::shouldUpgrade(core::isUpgradeArgument(QString::fromLatin1(c.argument)), c.local), c.upgrade)
             << c.argument << " local=" << c.local;
 
-    // No statement at all when the decision says no.
-    db::Connection conn(embeddedParams(freshDatabase(QStringLiteral("no-upgrade"))));
-    core::UpgradeOptions o;
-    int sent = 0;
-    o.onStatement = [&](const QString&) { ++sent; };
-    const core::UpgradeResult r = core::upgradeDatabase(conn, o);
-    EXPECT_FALSE(r.ran);
-    EXPECT_EQ(sent + r.statements, 0);
+    // When the decision says no, only the stamp is read: a database this program's upgrade has not
+    // brought up to date awaits the administrator's "u", one it has is left to work on.
+    db::Connection fresh(embeddedParams(freshDatabase(QStringLiteral("no-upgrade"))));
+    db::Connection upgraded(embeddedParams(upgradedCopy(QStringLiteral("no-upgrade-needed"))));
+    for (db::Connection* conn : {&fresh, &upgraded}) {
+        core::UpgradeOptions o = localOptions();
+        o.localDatabase = false;
+        QStringList sent;
+        o.onStatement = [&](const QString& sql) { sent << sql; };
+        const core::UpgradeResult r = core::upgradeDatabase(*conn, o);
+        const bool behind = conn == &fresh;
+        EXPECT_FALSE(r.ran);
+        EXPECT_EQ(r.awaitsUpgrade, behind);
+        EXPECT_EQ(r.leftBehind(), behind);
+        EXPECT_EQ(r.serverMessage, behind ? core::askAdministratorToUpgrade() : QString());
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_TRUE(sent.front().contains(QStringLiteral("FROM UPGRADE_STAMP"))) << sent.front().toStdString();
+    }
 }
 
 TEST(UpgradeEditions, FolderPathAndWorkshopFolder)
