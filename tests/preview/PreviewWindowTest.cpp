@@ -192,6 +192,29 @@ TEST_F(PreviewWindowTest, EveryPreviewsFirstF6PrintsAndTheSecondCloses)
     }
 }
 
+// Printed to a PDF file, the text reads back as it was typed, as in the exported PDF: the CJK fonts
+// draw these with the glyph of a radical or a look-alike, which extraction gave instead (⽇, ⾴,
+// ∕, ⼊, ⾦).
+TEST_F(PreviewWindowTest, TextPrintedToAPdfFileReadsBackAsTyped)
+{
+    const QString title = QStringLiteral("日期／頁次 入庫 金額 長期借款 食品");
+    writeFile("rtm/1001001.rtm", salesTemplate(title));
+    testsupport::DialogScript script;
+    const QString pdf = path("printed.pdf");
+    script.expectDialog("PrintDialog", printTo(pdf));
+    const auto w = open();
+    testsupport::click(w->printButton);
+    EXPECT_EQ(script.pending(), 0);
+    const auto text = run("pdftotext", {pdf, "-"});
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QStringList lines = text->split('\n');
+    EXPECT_TRUE(lines.contains(title)) << text->toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("第 1 頁，共 %1 頁").arg(w->report()->pageCount())));
+    EXPECT_TRUE(text->contains("晨光實業有限公司"));
+    EXPECT_TRUE(text->contains("7,260.00"));
+}
+
 TEST_F(PreviewWindowTest, ClosingWhilePrintingIsRefused)
 {
     testsupport::DialogScript script;
