@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -317,7 +318,9 @@ void TFormTidelark::unpackWhenClosed()
         } catch (const platform::Error& e) {
             // A refused archive would be refused again: it goes, so that no later run meets it.
             os::removeFile(archive);
-            fail(QStringLiteral("更新檔解壓縮失敗,系統未更新..\n") + e.message());
+            // The unpacker's words and the staging paths are for the log; the box names the update.
+            qWarning().noquote() << "Unpacking the update" << m_answer.newestVersion << "failed:" << e.message();
+            fail(unpackRefusal(e, m_answer.newestVersion));
             return;
         }
     }
