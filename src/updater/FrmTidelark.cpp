@@ -209,7 +209,8 @@ bool TFormTidelark::requestVersion()
     options.userAgent = QCoreApplication::applicationName();
     const os::HttpResult reply = os::httpGet(versionRequestUrl(host(), m_current, QTime::currentTime()), options);
     if (!reply.ok) {
-        endCheck(QStringLiteral("無法連線到更新伺服器,請稍後再試..\n") + reply.error);
+        qWarning().noquote() << "The version request failed:" << reply.error;
+        endCheck(QStringLiteral("無法連線到更新伺服器,請稍後再試.."));
         return false;
     }
     QSaveFile file(os::programPath(QStringLiteral("version.xml")));
@@ -220,7 +221,8 @@ bool TFormTidelark::requestVersion()
     try {
         m_answer = readVersionAnswer(reply.body);
     } catch (const platform::Error& e) {
-        endCheck(QStringLiteral("更新伺服器的回應無法辨識..\n") + e.message());
+        qWarning().noquote() << "The version answer was not understood:" << e.message();
+        endCheck(QStringLiteral("更新伺服器的回應無法辨識.."));
         return false;
     }
     newVersionEdit->setText(m_answer.newestVersion);

@@ -205,6 +205,11 @@ TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
     const quint16 port = closed.serverPort();
     closed.close();
     os::IniFile(dir + "/Tidelark.ini").writeString("Server", "Host", QStringLiteral("http://127.0.0.1:%1").arg(port));
+    // The box says it in words; the transfer's English and the address are for the log.
+    const auto saidInWords = [](const testsupport::DialogScript& script) {
+        for (const ui::MessageRequest& box : script.messages())
+            EXPECT_FALSE(box.text.contains(QRegularExpression("[A-Za-z/]"))) << box.text.toStdString();
+    };
     for (const bool asked : {false, true}) {
         testsupport::DialogScript script;
         if (asked)
@@ -212,6 +217,7 @@ TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
         TFormTidelark form(asked ? QStringList{"h"} : QStringList{});
         runToEnd(form);
         EXPECT_FALSE(form.isVisible());
+        saidInWords(script);
     }
     // An answer without the expected entries fails the same way.
     server.answer = "<html><body>maintenance</body></html>";
@@ -220,6 +226,7 @@ TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
     script.expectMessage(QStringLiteral("更新伺服器的回應無法辨識"));
     TFormTidelark form({"h"});
     runToEnd(form);
+    saidInWords(script);
     EXPECT_TRUE(restarts().isEmpty());
 }
 
