@@ -141,12 +141,6 @@ void PageViewer::resizeEvent(QResizeEvent* event)
 
 // ---- the window
 
-int& TFormPrnPreview::f6Count()
-{
-    static int count = 0;
-    return count;
-}
-
 TFormPrnPreview::TFormPrnPreview(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormPrnPreview"));
@@ -461,7 +455,7 @@ void TFormPrnPreview::exportRows()
 
 void TFormPrnPreview::printOrClose()
 {
-    if (++f6Count() == 1)
+    if (++m_f6Presses == 1)
         printButton->click();
     else
         close();

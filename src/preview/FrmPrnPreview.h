@@ -97,11 +97,8 @@ class TFormPrnPreview : public QDialog {
     void saveAsFile();
     void editTemplate();
     void exportRows();
-    /// The first F6 prints, the next closes.
+    /// The first F6 of this preview prints, the next closes.
     void printOrClose();
-
-    /// Press count of F6 while the library is loaded.
-    static int& f6Count();
 
   public slots:
     void reject() override;
@@ -127,6 +124,9 @@ class TFormPrnPreview : public QDialog {
     QString m_templatePath;
     std::unique_ptr<Report> m_report;
     bool m_printing = false;
+    // Each preview counts its own presses: the library that holds the window may stay loaded
+    // from one preview to the next.
+    int m_f6Presses = 0;
     int m_lastExport = 11; // the bitmap engine until the first export picks another
 };
 

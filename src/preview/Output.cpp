@@ -63,6 +63,8 @@ void unifyCode(char* hex)
     std::memcpy(hex, repl.constData(), 4);
 }
 
+/// Gives a PDF just written by Qt's PDF engine, exported or printed to a file, the characters that
+/// were typed when its text is copied or extracted.
 void unifyToUnicode(const QString& path)
 {
     QFile f(path);
@@ -163,6 +165,9 @@ void printReport(const Report& report, QPrinter& printer, const std::function<bo
             break;
     }
     painter.end();
+    // Printing to a file writes a PDF through the same engine as the export.
+    if (!printer.outputFileName().isEmpty())
+        unifyToUnicode(printer.outputFileName());
 }
 
 } // namespace vellumry

@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -208,7 +209,8 @@ bool TFormTidelark::requestVersion()
     options.userAgent = QCoreApplication::applicationName();
     const os::HttpResult reply = os::httpGet(versionRequestUrl(host(), m_current, QTime::currentTime()), options);
     if (!reply.ok) {
-        endCheck(QStringLiteral("無法連線到更新伺服器,請稍後再試..\n") + reply.error);
+        qWarning().noquote() << "The version request failed:" << reply.error;
+        endCheck(QStringLiteral("無法連線到更新伺服器,請稍後再試.."));
         return false;
     }
     QSaveFile file(os::programPath(QStringLiteral("version.xml")));
@@ -219,7 +221,8 @@ bool TFormTidelark::requestVersion()
     try {
         m_answer = readVersionAnswer(reply.body);
     } catch (const platform::Error& e) {
-        endCheck(QStringLiteral("更新伺服器的回應無法辨識..\n") + e.message());
+        qWarning().noquote() << "The version answer was not understood:" << e.message();
+        endCheck(QStringLiteral("更新伺服器的回應無法辨識.."));
         return false;
     }
     newVersionEdit->setText(m_answer.newestVersion);
@@ -317,7 +320,9 @@ void TFormTidelark::unpackWhenClosed()
         } catch (const platform::Error& e) {
             // A refused archive would be refused again: it goes, so that no later run meets it.
             os::removeFile(archive);
-            fail(QStringLiteral("更新檔解壓縮失敗,系統未更新..\n") + e.message());
+            // The unpacker's words and the staging paths are for the log; the box names the update.
+            qWarning().noquote() << "Unpacking the update" << m_answer.newestVersion << "failed:" << e.message();
+            fail(unpackRefusal(e, m_answer.newestVersion));
             return;
         }
     }

@@ -1,6 +1,7 @@
 #include "updater/UpdateRules.h"
 
 #include "platform/Errors.h"
+#include "platform/os/Archive.h"
 #include "platform/os/Xml.h"
 
 #include <QDomNodeList>
@@ -84,6 +85,33 @@ QString downloadUrl(const QString& host, const QString& fileNumber, const QDateT
     return base(host) + QStringLiteral("/tallyvo/download.php?file_id=") +
            QString::fromLatin1(QUrl::toPercentEncoding(fileNumber)) + QStringLiteral("&&downtime=") +
            now.toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+}
+
+namespace {
+QString refusalReason(const platform::Error& error)
+{
+    using Reason = os::ArchiveError::Reason;
+    if (const auto* refused = dynamic_cast<const os::ArchiveError*>(&error)) {
+        switch (refused->reason()) {
+        case Reason::Damaged:
+            return QStringLiteral("不完整或已損毀,無法解壓縮");
+        case Reason::UnsafeEntry:
+            return QStringLiteral("含有會寫到程式資料夾以外的檔案,已拒絕解壓縮");
+        case Reason::Stopped:
+            return QStringLiteral("解壓縮超過時間限制,已停止");
+        case Reason::CannotWrite:
+            return QStringLiteral("無法寫入程式資料夾,請確認程式資料夾可以寫入");
+        case Reason::TooLarge:
+            break;
+        }
+    }
+    return QStringLiteral("解壓縮失敗");
+}
+} // namespace
+
+QString unpackRefusal(const platform::Error& error, const QString& version)
+{
+    return QStringLiteral("新版本 %1 的更新檔%2..\n已刪除下載的檔案,系統未更新.").arg(version, refusalReason(error));
 }
 
 } // namespace updater

@@ -6,6 +6,10 @@
 #include <array>
 #include <optional>
 
+namespace platform {
+class Error;
+}
+
 namespace updater {
 
 using Version = std::array<int, 4>;
@@ -40,5 +44,10 @@ QString versionRequestUrl(const QString& host, const Version& current, const QTi
 
 /// The archive request; the file number comes from the server and is percent-encoded.
 QString downloadUrl(const QString& host, const QString& fileNumber, const QDateTime& now);
+
+/// What the user is told when the update to `version` could not be unpacked or installed (the
+/// downloaded file is deleted then): the reason in the program's words, naming the update by its
+/// version, never a path or the unpacker's own text.
+QString unpackRefusal(const platform::Error& error, const QString& version);
 
 } // namespace updater

@@ -1,8 +1,10 @@
 #include "PreviewFixture.h"
 
+#include "core/report/PreviewHandover.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Library.h"
 #include "preview/FrmPrnPreview.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 
 #include <QApplication>
@@ -40,7 +42,6 @@ class PreviewWindowTest : public ProgramFolderTest {
         ProgramFolderTest::SetUp();
         writeFile("rtm/1001001.rtm", salesTemplate());
         handOver();
-        TFormPrnPreview::f6Count() = 0;
     }
     std::unique_ptr<TFormPrnPreview> open()
     {
@@ -163,26 +164,53 @@ TEST_F(PreviewWindowTest, ZoomRules)
     EXPECT_LT(wholeZoom, widthZoom);
 }
 
-TEST_F(PreviewWindowTest, FirstF6PrintsSecondCloses)
+// F6 as a person presses it, in two previews one after the other, each opened through the loader
+// as a report opens it: the library may stay loaded between them, and still every preview's first
+// F6 prints, with the dialog even when the hand-over turned the flag off, and the second closes.
+TEST_F(PreviewWindowTest, EveryPreviewsFirstF6PrintsAndTheSecondCloses)
 {
+    os::IniFile(path("rpttemp.ini")).writeString("rpttemp", "ShowPrintDialog", "False");
+    testsupport::DialogScript script;
+    for (const char* printed : {"first.pdf", "second.pdf"}) {
+        bool shownAfterFirstF6 = false, closedBySecondF6 = false;
+        script.expectDialog("FormPrnPreview", [&](QDialog& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            testsupport::pressAtWindow(Qt::Key_F6);
+            shownAfterFirstF6 = d.isVisible();
+            if (shownAfterFirstF6)
+                testsupport::pressAtWindow(Qt::Key_F6);
+            closedBySecondF6 = shownAfterFirstF6 && !d.isVisible();
+            return d.result();
+        });
+        script.expectDialog("PrintDialog", printTo(path(printed)));
+        core::showPreview();
+        EXPECT_EQ(script.pending(), 0) << printed;
+        EXPECT_TRUE(shownAfterFirstF6) << printed;
+        EXPECT_TRUE(closedBySecondF6) << printed;
+        EXPECT_GT(QFileInfo(path(printed)).size(), 0) << printed;
+    }
+}
+
+// Printed to a PDF file, the text reads back as it was typed, as in the exported PDF: the CJK fonts
+// draw these with the glyph of a radical or a look-alike, which extraction gave instead (⽇, ⾴,
+// ∕, ⼊, ⾦).
+TEST_F(PreviewWindowTest, TextPrintedToAPdfFileReadsBackAsTyped)
+{
+    const QString title = QStringLiteral("日期／頁次 入庫 金額 長期借款 食品");
+    writeFile("rtm/1001001.rtm", salesTemplate(title));
     testsupport::DialogScript script;
     const QString pdf = path("printed.pdf");
     script.expectDialog("PrintDialog", printTo(pdf));
-    // Turning the flag off changes nothing: F6 and the print button always ask.
-    os::IniFile(path("rpttemp.ini")).writeString("rpttemp", "ShowPrintDialog", "False");
     const auto w = open();
-    EXPECT_FALSE(w->handover().showPrintDialog);
-    w->printOrCloseAction->trigger();
-    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
-    EXPECT_TRUE(w->isVisible());
-    w->printOrCloseAction->trigger();
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->result(), QDialog::Rejected);
+    testsupport::click(w->printButton);
     EXPECT_EQ(script.pending(), 0);
-
     const auto text = run("pdftotext", {pdf, "-"});
     if (!text)
         GTEST_SKIP() << "pdftotext is not installed";
+    const QStringList lines = text->split('\n');
+    EXPECT_TRUE(lines.contains(title)) << text->toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("第 1 頁，共 %1 頁").arg(w->report()->pageCount())));
     EXPECT_TRUE(text->contains("晨光實業有限公司"));
     EXPECT_TRUE(text->contains("7,260.00"));
 }

@@ -205,6 +205,11 @@ TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
     const quint16 port = closed.serverPort();
     closed.close();
     os::IniFile(dir + "/Tidelark.ini").writeString("Server", "Host", QStringLiteral("http://127.0.0.1:%1").arg(port));
+    // The box says it in words; the transfer's English and the address are for the log.
+    const auto saidInWords = [](const testsupport::DialogScript& script) {
+        for (const ui::MessageRequest& box : script.messages())
+            EXPECT_FALSE(box.text.contains(QRegularExpression("[A-Za-z/]"))) << box.text.toStdString();
+    };
     for (const bool asked : {false, true}) {
         testsupport::DialogScript script;
         if (asked)
@@ -212,6 +217,7 @@ TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
         TFormTidelark form(asked ? QStringList{"h"} : QStringList{});
         runToEnd(form);
         EXPECT_FALSE(form.isVisible());
+        saidInWords(script);
     }
     // An answer without the expected entries fails the same way.
     server.answer = "<html><body>maintenance</body></html>";
@@ -220,6 +226,7 @@ TEST_F(Tidelark, AnUnreachableServerEndsSilentlyUnlessAsked)
     script.expectMessage(QStringLiteral("更新伺服器的回應無法辨識"));
     TFormTidelark form({"h"});
     runToEnd(form);
+    saidInWords(script);
     EXPECT_TRUE(restarts().isEmpty());
 }
 
@@ -346,15 +353,23 @@ TEST_F(Tidelark, AnArchiveThatIsNotTheMakersIsDeletedUnopened)
     EXPECT_TRUE(restarts().isEmpty());
 }
 
+// The box names the update by its version and says why in words; the unpacker's English and the
+// paths it unpacked through are for the log only.
 TEST_F(Tidelark, AnArchiveThatReachesOutOfTheFolderOrIsCutShortIsRefusedWholeAndDeleted)
 {
-    const ArchiveEntry escapes[] = {
-        {"../escape.txt", "x"},
-        {"/tmp/tidelark-absolute.txt", "x"},
-        {"rtm/up", "", "../../outside"},
-        {"", ""}, // no entry: the maker's archive signed after it was cut short
+    const QString outside = QStringLiteral("新版本 3.2.0.0 的更新檔含有會寫到程式資料夾以外的檔案,已拒絕解壓縮..");
+    const struct Case {
+        ArchiveEntry bad;
+        QString told;
+    } cases[] = {
+        {{"../escape.txt", "x"}, outside},
+        {{"/tmp/tidelark-absolute.txt", "x"}, outside},
+        {{"rtm/up", "", "../../outside"}, outside},
+        // no entry: the maker's archive signed after it was cut short
+        {{"", ""}, QStringLiteral("新版本 3.2.0.0 的更新檔不完整或已損毀,無法解壓縮..")},
     };
-    for (const ArchiveEntry& bad : escapes) {
+    for (const Case& c : cases) {
+        const ArchiveEntry& bad = c.bad;
         if (bad.name.isEmpty()) {
             offer({{"rtm/a.rtm", "new"}, {"b.txt", QByteArray(20000, 'b')}});
             const QString cut = testsupport::tempDir() + "/tidelark-cut.tar";
@@ -370,9 +385,13 @@ TEST_F(Tidelark, AnArchiveThatReachesOutOfTheFolderOrIsCutShortIsRefusedWholeAnd
         testsupport::DialogScript script;
         acceptOffer(script);
         script.expectMessage(QStringLiteral("檔案下載完成..."));
-        script.expectMessage(QStringLiteral("更新檔解壓縮失敗"));
+        script.expectMessage(c.told);
         TFormTidelark form({"h"});
         runToEnd(form);
+        ASSERT_EQ(script.messages().size(), 2u) << bad.name.constData();
+        const QString box = script.messages().back().text;
+        EXPECT_TRUE(box.endsWith(QStringLiteral("\n已刪除下載的檔案,系統未更新."))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QRegularExpression("[A-Za-z/]"))) << box.toStdString();
         EXPECT_FALSE(form.isVisible()) << bad.name.constData();
         EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"}) << bad.name.constData();
         EXPECT_FALSE(QFile::exists(dir + "/b.txt")) << bad.name.constData();

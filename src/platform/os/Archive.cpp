@@ -18,6 +18,7 @@ namespace os {
 
 namespace {
 
+using Reason = ArchiveError::Reason;
 using ReadArchive = std::unique_ptr<archive, decltype(&archive_read_free)>;
 
 ReadArchive openArchive(const QString& path)
@@ -26,8 +27,8 @@ ReadArchive openArchive(const QString& path)
     archive_read_support_filter_all(a.get());
     archive_read_support_format_all(a.get());
     if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
-        throw platform::Error(QStringLiteral("Cannot open archive ") + path + QStringLiteral(": ") +
-                              QString::fromUtf8(archive_error_string(a.get())));
+        throw ArchiveError(Reason::Damaged, QStringLiteral("Cannot open archive ") + path + QStringLiteral(": ") +
+                                                QString::fromUtf8(archive_error_string(a.get())));
     return a;
 }
 
@@ -95,13 +96,13 @@ QString linkOnTheWay(const QString& destination, const QString& name)
 void refuseLinkOnTheWay(const QString& destination, const QString& name)
 {
     if (const QString link = linkOnTheWay(destination, name); !link.isEmpty())
-        throw platform::Error(QStringLiteral("Refusing to unpack through the symbolic link ") + link);
+        throw ArchiveError(Reason::CannotWrite, QStringLiteral("Refusing to unpack through the symbolic link ") + link);
 }
 
 void checkGoingOn(const UnpackProceed& proceed, const QString& archivePath)
 {
     if (proceed && !proceed())
-        throw platform::Error(QStringLiteral("Unpacking stopped: ") + archivePath);
+        throw ArchiveError(Reason::Stopped, QStringLiteral("Unpacking stopped: ") + archivePath);
 }
 
 /// The entry's execute bits survive; everything else gets the usual read-write file permissions.
@@ -140,17 +141,19 @@ QHash<QString, QByteArray> readArchiveMembers(const QString& archivePath, const 
         while ((got = archive_read_data(a.get(), buffer, sizeof buffer)) > 0) {
             total += got;
             if (total > limitBytes)
-                throw platform::Error(QStringLiteral("Archive members too large: ") + archivePath);
+                throw ArchiveError(Reason::TooLarge, QStringLiteral("Archive members too large: ") + archivePath);
             data.append(buffer, got);
         }
         if (got < 0)
-            throw platform::Error(QStringLiteral("Cannot read archive ") + archivePath + QStringLiteral(": ") +
-                                  QString::fromUtf8(archive_error_string(a.get())));
+            throw ArchiveError(Reason::Damaged, QStringLiteral("Cannot read archive ") + archivePath +
+                                                    QStringLiteral(": ") +
+                                                    QString::fromUtf8(archive_error_string(a.get())));
         out.insert(*wanted, data);
     }
     if (r != ARCHIVE_EOF)
-        throw platform::Error(QStringLiteral("Cannot read archive ") + archivePath + QStringLiteral(": ") +
-                              QString::fromUtf8(archive_error_string(a.get())));
+        throw ArchiveError(Reason::Damaged, QStringLiteral("Cannot read archive ") + archivePath +
+                                                QStringLiteral(": ") +
+                                                QString::fromUtf8(archive_error_string(a.get())));
     return out;
 }
 
@@ -163,14 +166,15 @@ QStringList extractArchive(const QString& archivePath, const QString& destinatio
         int rc = 0;
         while ((rc = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
             if (unsafe(entryName(e)) || linkLeaves(entryName(e), e))
-                throw platform::Error(QStringLiteral("Unsafe path in archive: ") + entryName(e));
+                throw ArchiveError(Reason::UnsafeEntry, QStringLiteral("Unsafe path in archive: ") + entryName(e));
             refuseLinkOnTheWay(destination, QDir::cleanPath(entryName(e).replace('\\', '/')));
             archive_read_data_skip(a.get());
             checkGoingOn(proceed, archivePath);
         }
         if (rc != ARCHIVE_EOF)
-            throw platform::Error(QStringLiteral("Damaged archive ") + archivePath + QStringLiteral(": ") +
-                                  QString::fromUtf8(archive_error_string(a.get())));
+            throw ArchiveError(Reason::Damaged, QStringLiteral("Damaged archive ") + archivePath +
+                                                    QStringLiteral(": ") +
+                                                    QString::fromUtf8(archive_error_string(a.get())));
     }
     QStringList written;
     ReadArchive a = openArchive(archivePath);
@@ -192,7 +196,7 @@ QStringList extractArchive(const QString& archivePath, const QString& destinatio
             QDir().mkpath(QFileInfo(target).absolutePath());
             QFile::remove(target);
             if (!QFile::copy(QDir(destination).filePath(first), target))
-                throw platform::Error(QStringLiteral("Cannot create file ") + target);
+                throw ArchiveError(Reason::CannotWrite, QStringLiteral("Cannot create file ") + target);
             if (!written.contains(name))
                 written << name;
             continue;
@@ -202,23 +206,24 @@ QStringList extractArchive(const QString& archivePath, const QString& destinatio
         QDir().mkpath(QFileInfo(target).absolutePath());
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly))
-            throw platform::Error(QStringLiteral("Cannot create file ") + target);
+            throw ArchiveError(Reason::CannotWrite, QStringLiteral("Cannot create file ") + target);
         char buf[64 * 1024];
         la_ssize_t n = 0;
         while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0) {
             if (out.write(buf, n) != n)
-                throw platform::Error(QStringLiteral("Cannot write file ") + target);
+                throw ArchiveError(Reason::CannotWrite, QStringLiteral("Cannot write file ") + target);
             checkGoingOn(proceed, archivePath);
         }
         if (n < 0)
-            throw platform::Error(QStringLiteral("Damaged archive ") + archivePath + QStringLiteral(": ") +
-                                  QString::fromUtf8(archive_error_string(a.get())));
+            throw ArchiveError(Reason::Damaged, QStringLiteral("Damaged archive ") + archivePath +
+                                                    QStringLiteral(": ") +
+                                                    QString::fromUtf8(archive_error_string(a.get())));
         applyMode(out, e);
         if (!written.contains(name))
             written << name; // a later copy of the same name replaced the first
     }
     if (rc != ARCHIVE_EOF)
-        throw platform::Error(QStringLiteral("Damaged archive ") + archivePath);
+        throw ArchiveError(Reason::Damaged, QStringLiteral("Damaged archive ") + archivePath);
     return written;
 }
 
@@ -249,10 +254,10 @@ QStringList installArchive(const QString& archivePath, const QString& destinatio
                            const UnpackProceed& proceed)
 {
     if (!QDir().mkpath(stagingParent))
-        throw platform::Error(QStringLiteral("Cannot create ") + stagingParent);
+        throw ArchiveError(Reason::CannotWrite, QStringLiteral("Cannot create ") + stagingParent);
     QTemporaryDir staging(stagingParent + QStringLiteral("/unpack-XXXXXX"));
     if (!staging.isValid())
-        throw platform::Error(QStringLiteral("Cannot create a folder in ") + stagingParent);
+        throw ArchiveError(Reason::CannotWrite, QStringLiteral("Cannot create a folder in ") + stagingParent);
     const QString unpacked = staging.filePath(QStringLiteral("files"));
     const QString previous = staging.filePath(QStringLiteral("previous"));
     QStringList files = extractArchive(archivePath, unpacked, proceed);
@@ -267,14 +272,15 @@ QStringList installArchive(const QString& archivePath, const QString& destinatio
             at += '/' + parts[i];
             const QFileInfo fi(at);
             if (fi.isSymLink() || (fi.exists() && !fi.isDir()))
-                throw platform::Error(QStringLiteral("Cannot install ") + rel + QStringLiteral(": ") + at +
-                                      QStringLiteral(" is not a folder"));
+                throw ArchiveError(Reason::CannotWrite, QStringLiteral("Cannot install ") + rel + QStringLiteral(": ") +
+                                                            at + QStringLiteral(" is not a folder"));
             if (!fi.exists() && !newFolders.contains(at))
                 newFolders << at;
         }
         const QFileInfo target(destination + '/' + rel);
         if (target.isDir() && !target.isSymLink())
-            throw platform::Error(QStringLiteral("Cannot install ") + rel + QStringLiteral(": a folder is in the way"));
+            throw ArchiveError(Reason::CannotWrite,
+                               QStringLiteral("Cannot install ") + rel + QStringLiteral(": a folder is in the way"));
     }
 
     struct Moved {
@@ -294,7 +300,7 @@ QStringList installArchive(const QString& archivePath, const QString& destinatio
     };
     const auto fail = [&](const QString& why) {
         undo();
-        throw platform::Error(why);
+        throw ArchiveError(Reason::CannotWrite, why);
     };
     for (const QString& folder : std::as_const(newFolders)) {
         if (!QDir().mkdir(folder))

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sodium.h>
 
 namespace {
@@ -91,6 +93,18 @@ TEST(Spreadsheet, AValueTooLongForACellStopsTheExportAndLeavesNoFile)
 }
 
 using testsupport::writeTar;
+using Reason = os::ArchiveError::Reason;
+
+/// Why an archive call refused, so that its caller can say it in its own words; nothing when it did not.
+std::optional<Reason> refusal(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const os::ArchiveError& e) {
+        return e.reason();
+    }
+    return std::nullopt;
+}
 
 TEST(Archive, RefusesEntriesThatLeaveTheTargetBeforeWritingAnything)
 {
@@ -105,7 +119,7 @@ TEST(Archive, RefusesEntriesThatLeaveTheTargetBeforeWritingAnything)
     for (const auto& b : bad) {
         const QString tar = scratch("bad.tar");
         writeTar(tar, {{"first.txt", "1"}, b});
-        EXPECT_THROW(os::extractArchive(tar, out), platform::Error) << b.name.constData();
+        EXPECT_EQ(refusal([&] { os::extractArchive(tar, out); }), Reason::UnsafeEntry) << b.name.constData();
         EXPECT_FALSE(QFile::exists(out + "/first.txt")) << b.name.constData();
     }
     const QString good = scratch("good.tar");
@@ -139,13 +153,17 @@ TEST(Archive, InstallReplacesEverythingOrNothing)
     // Refused or stopped before the first move: the destination stays as it was.
     os::writeText(dest + "/a.txt", "old");
     writeTar(tar, {{"a.txt", "new"}, {"c.txt", "c"}, {"../escape.txt", "x"}});
-    EXPECT_THROW(os::installArchive(tar, dest, dest + "/new"), platform::Error);
+    EXPECT_EQ(refusal([&] { os::installArchive(tar, dest, dest + "/new"); }), Reason::UnsafeEntry);
     writeTar(tar, {{"a.txt", "new"}, {"c.txt", "c"}});
-    EXPECT_THROW(os::installArchive(tar, dest, dest + "/new", [] { return false; }), platform::Error);
+    EXPECT_EQ(refusal([&] { os::installArchive(tar, dest, dest + "/new", [] { return false; }); }), Reason::Stopped);
+    // Cut short: what was read before the cut is not installed either.
+    QFile cut(tar);
+    ASSERT_TRUE(cut.resize(700));
+    EXPECT_EQ(refusal([&] { os::installArchive(tar, dest, dest + "/new"); }), Reason::Damaged);
     // A folder link already in the destination would carry a file out of it.
     QFile::link(outside, dest + "/lib");
     writeTar(tar, {{"a.txt", "new"}, {"lib/x.so", "x"}});
-    EXPECT_THROW(os::installArchive(tar, dest, dest + "/new"), platform::Error);
+    EXPECT_EQ(refusal([&] { os::installArchive(tar, dest, dest + "/new"); }), Reason::CannotWrite);
     EXPECT_EQ(os::readLines(dest + "/a.txt"), QStringList({"old"}));
     EXPECT_FALSE(QFile::exists(dest + "/c.txt"));
     EXPECT_FALSE(QFile::exists(dest + "/escape.txt"));
