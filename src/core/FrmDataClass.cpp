@@ -26,6 +26,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateTime>
 #include <QEvent>
@@ -261,6 +262,10 @@ void TFormDataClass::buildToolbar()
         recordToolbar->addPlainButton(QStringLiteral("SBtnCopy"), QStringLiteral("複製"), QStringLiteral("複製"));
     SBtnExit =
         recordToolbar->addPlainButton(QStringLiteral("SBtnExit"), QStringLiteral("離開"), QStringLiteral("離開"));
+    // What the role may not do shows disabled; F5..F7 still ask and are told why.
+    enableByRight(newButton, QStringLiteral("S_INSERT"));
+    enableByRight(editButton, QStringLiteral("S_EDIT"));
+    enableByRight(deleteButton, QStringLiteral("S_DELETE"));
 }
 
 void TFormDataClass::buildPages()
@@ -854,6 +859,40 @@ void TFormDataClass::withholdRowsWithoutBrowseRight()
     takeItemCaption(p.app);
     CDS_DataMaster->setRowsWithheld(
         !GetOrgPowerState(statements(), sLoginOrg_id, itemNumber(), QStringLiteral("S_BROWSE"), &ui::showMessage));
+    showRightsOnControls();
+}
+
+void TFormDataClass::enableByRight(QObject* control, const QString& rightColumn)
+{
+    m_rightControls.push_back({control, rightColumn});
+}
+
+void TFormDataClass::showRightsOnControls()
+{
+    // Read once for the item and role the form stands for, not at every reopening of its list.
+    const QString item = itemNumber();
+    const QString shownFor = sLoginOrg_id + QLatin1Char('\n') + item;
+    if (property("rightsShownFor").toString() == shownFor)
+        return;
+    setProperty("rightsShownFor", shownFor);
+    for (RightControl& c : m_rightControls) {
+        if (!c.control)
+            continue;
+        // A value that is neither 0 nor 1 is told when the control is pressed, not at every opening.
+        const bool allowed = GetOrgPowerState(statements(), sLoginOrg_id, item, c.right);
+        if (auto* record = qobject_cast<widgets::RecordButton*>(c.control)) {
+            record->setAllowed(allowed);
+            continue;
+        }
+        // A control the form switched off itself stays off when the right is there.
+        if (!allowed || c.disabledByRight) {
+            if (auto* action = qobject_cast<QAction*>(c.control))
+                action->setEnabled(allowed);
+            else if (auto* widget = qobject_cast<QWidget*>(c.control))
+                widget->setEnabled(allowed);
+        }
+        c.disabledByRight = !allowed;
+    }
 }
 
 void TFormDataClass::applyAction(int action, const QString& sourceType, const QString& sourceId)

@@ -5,11 +5,13 @@
 
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -159,6 +161,11 @@ class TFormDataClass : public ui::Form {
     /// does not, warns "<item>功能權限不足..!" and aborts silently.
     void CheckRight(const QString& rightColumn);
 
+    /// Shows a button or a menu's action disabled while the role lacks `rightColumn` on this form's
+    /// item, as read at each opening of the list. A record button's key still runs its handler,
+    /// which says why.
+    void enableByRight(QObject* control, const QString& rightColumn);
+
     /// Opens another form on one of its records through the main window: the target's item
     /// caption, this form's kind code, the key and the action (2 show a document, 5 a product, ...).
     void OpenLinkedForm(const QString& className, const QString& targetItem, const QString& kindCode,
@@ -239,6 +246,8 @@ class TFormDataClass : public ui::Form {
     /// Before every open of the master: a form opened by the program (its caption names how) whose
     /// role may not browse its item reads no rows, whatever opened it.
     void withholdRowsWithoutBrowseRight();
+    /// Enables or disables the controls of enableByRight as the role's rights on the item give.
+    void showRightsOnControls();
 
     /// The grid column's field at a position of the column lists; empty when there is none.
     QString gridField(int position) const;
@@ -252,6 +261,12 @@ class TFormDataClass : public ui::Form {
     enum class ActionState { BeforeTimer, Pending, Done } m_actionState = ActionState::BeforeTimer;
     bool m_quietCancel = false; ///< a cancel the program makes, not the user: no question
     std::unique_ptr<db::StatementCache> m_statements;
+    struct RightControl {
+        QPointer<QObject> control;
+        QString right;
+        bool disabledByRight = false;
+    };
+    std::vector<RightControl> m_rightControls;
 };
 
 } // namespace core

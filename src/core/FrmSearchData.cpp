@@ -1,4 +1,5 @@
 #include "core/FrmSearchData.h"
+#include "core/ListColumns.h"
 
 #include "core/SearchConditions.h"
 #include "core/search/ContainsSearch.h"
@@ -468,15 +469,22 @@ void TFormSearchData::fillFieldLists(int wanted)
     std::vector<widgets::GridColumn> columns;
     if (m_request.list) {
         for (const data::Field* f : m_request.list->storedFields()) {
-            fieldBox->addItem(f->displayLabel());
+            // A column the clerk may not read is neither shown nor searched by: a search by a cost
+            // would tell it as well.
+            if (!columnShown(f->fieldName()))
+                continue;
+            // A column its list left uncaptioned takes the caption the program's lists share.
+            const QString shared = f->displayLabel() == f->fieldName() ? sharedCaption(f->fieldName()) : QString();
+            const QString label = shared.isEmpty() ? f->displayLabel() : shared;
+            fieldBox->addItem(label);
             fieldNameBox->addItem(f->fieldName());
             // Wide enough for the title and up to 24 characters of the value.
             const int chars = f->isText() && f->size() > 0 ? qMin(f->size(), 24) : 12;
             const QFontMetrics metrics = resultGrid->fontMetrics();
-            const int width = qMax(metrics.horizontalAdvance(f->displayLabel()) + 16,
-                                   metrics.horizontalAdvance(QLatin1Char('0')) * chars + 12);
+            const int width =
+                qMax(metrics.horizontalAdvance(label) + 16, metrics.horizontalAdvance(QLatin1Char('0')) * chars + 12);
             if (f->visible())
-                columns.emplace_back(f->fieldName(), f->displayLabel(), width);
+                columns.emplace_back(f->fieldName(), label, width);
         }
     }
     // A remembered index beyond this data set's fields falls back to the first field.

@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 
 #include "core/Globals.h"
+#include "core/ListColumns.h"
 #include "core/search/ContainsSearch.h"
 
 #include "platform/Errors.h"
@@ -77,9 +78,8 @@ ProductPicker::ProductPicker(QWidget* parent, const QString& iniName)
     setKeyAction(Qt::Key_Escape, [this] { cancel(); });
 
     // The user's cost right from the database decides; the local ini can only add masking.
-    m_costCtrl =
-        core::iLoginSeek_cost != 1 || os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
-                                              .readInt(QStringLiteral("privite"), QStringLiteral("COST_CTRL"), 0) != 0;
+    m_costCtrl = !core::seesCosts() || os::IniFile(os::programPath(QStringLiteral("Pyrvale.ini")))
+                                               .readInt(QStringLiteral("privite"), QStringLiteral("COST_CTRL"), 0) != 0;
 }
 
 void ProductPicker::buildBody(QWidget* top, QWidget* left)

@@ -4,6 +4,7 @@
 #include "core/ConnectionConfig.h"
 #include "core/Globals.h"
 #include "core/HostInfo.h"
+#include "core/ListColumns.h"
 #include "core/Lookups.h"
 #include "core/NumberChecks.h"
 #include "core/Numbering.h"
@@ -39,15 +40,7 @@ TMorvaneDataMod::TMorvaneDataMod(QObject* owner, const QString& programDir)
         "PARANT_CORP=帳款歸附;CLASS_ID=類別代號;CLASS_NAME=類別名稱;TAX_FLAG=稅別;BUSINESS_NUM=統一編號;"
         "CORP_ADDRESS=公司地址;INVO_ADDRESS=發票地址;FAC_ADDRESS=工廠地址;%1;BOSS=負責人;CONT_PEOPLE=聯絡人;"
         "CONT_PHONE=聯絡電話;CONT_MOBILE=行動電話;%2;PAY_CLASS=付款方式;CHECK_TITLE=支票抬頭;PRICE_NO=取價方式");
-    const QString prod =
-        QStringLiteral(
-            "PROD_ID=商品編號;PROD_BARCODE=商品條碼;PROD_NAME=商品名稱;PROD_SNAME=商品簡稱;PROD_SCALE=商品規格;"
-            "PROD_ID2=第二代碼;PROD_ENAME=第二名稱;PD_ITEMID=分類代號;PD_ITEMNAME=分類名稱;PD_CLASSID=屬性代號;"
-            "PD_CLASSNAME=屬性名稱;SUPP_CORP_ID=廠商代號;SUPP_CORP_NAME=廠商名稱;UNIT_ID=單位;BRAND_ID=品牌代號;"
-            "BRAND_NAME=商品品牌;TAX_KIND=稅別;STK_QTY_YN=計算庫存;MS_YN=子項庫存;WEBSHOW_YN=網頁展示;"
-            "STOP_IN_YN=停止進貨;STOP_SALE_YN=停止銷貨;DEL_FLAG_YN=作廢;SALE_PRICE=市價;PRODUCTION_PLACE=產地;"
-            "MONEY_ID=產地幣別;ORIGINAL_PRICE=產地售價") +
-        audit + QStringLiteral(";WUID;P_PU=浮動售價");
+    const QString prod = sharedCaptions(QStringLiteral("PRODUCT"));
     CDS_Supp = makePickList("CDS_Supp", QStringLiteral("SELECT * FROM SUPPLIER"),
                             QStringLiteral("CORP_ID=廠商編號;") +
                                 corp.arg(QStringLiteral("FREI_ADDRESS=聯絡地址"),
@@ -63,9 +56,7 @@ TMorvaneDataMod::TMorvaneDataMod(QObject* owner, const QString& programDir)
     CDS_ProdSecond = makePickList("CDS_Prod2", QStringLiteral("SELECT * FROM PRODUCT"), prod);
     CDS_ProdPack =
         makePickList("CDS_ProdPack", QStringLiteral("SELECT * FROM PROD_PACK ORDER BY PROD_ID, PACK_BARCODE"),
-                     QStringLiteral("PROD_ID=商品編號;PACK_UNITNAME=單位;PACK_RATE=包裝數;PACK_BARCODE=包裝條碼;"
-                                    "PACK_REMARK=包裝說明;PACK_INPRICE=進價;PACK_SALEPRICE=售價") +
-                         audit + QStringLiteral(";WUID"));
+                     sharedCaptions(QStringLiteral("PROD_PACK")));
     CDS_Proj = makePickList("CDS_Proj", QStringLiteral("SELECT PROJ_ID, PROJ_NAME FROM PROJ_ITEM ORDER BY PROJ_ID"),
                             QStringLiteral("PROJ_ID=專案代號;PROJ_NAME=專案名稱"));
     CDS_PaymentClass = makePickList(
@@ -76,9 +67,9 @@ TMorvaneDataMod::TMorvaneDataMod(QObject* owner, const QString& programDir)
         "CDS_BankAccount",
         QStringLiteral("SELECT ACNT_ID, ACNT_NAME, ACNT_NO, BANK_ID, BANK_NAME FROM BANK_ACCOUNT ORDER BY ACNT_ID"),
         QStringLiteral("ACNT_ID=帳戶代號;ACNT_NAME=帳戶名稱;ACNT_NO=帳號;BANK_ID=銀行代號;BANK_NAME=銀行名稱"));
-    CDS_CustFrei =
-        makePickList("CDS_CustFrei", QStringLiteral("SELECT FR_NAME, FR_ADDRESS, FR_PHONE, FR_FLAG FROM CUSTOMER_FREI"),
-                     QStringLiteral("FR_NAME=收件人;FR_ADDRESS=送件地址;FR_PHONE=聯絡電話;FR_FLAG=送件別"));
+    CDS_CustFrei = makePickList(
+        "CDS_CustFrei", QStringLiteral("SELECT FR_NAME, FR_ADDRESS, FR_PHONE, FR_FLAG FROM CUSTOMER_FREI"),
+        QStringLiteral("CORP_ID=客戶編號;FR_NAME=收件人;FR_ADDRESS=送件地址;FR_PHONE=聯絡電話;FR_FLAG=送件別"));
     CDS_ProdClass =
         makePickList("CDS_ProdClass", QStringLiteral("SELECT * FROM PROD_CLASS ORDER BY PD_CLASSID"),
                      QStringLiteral("PD_CLASSID=屬性代號;PD_CLASSNAME=屬性名稱") + audit + QStringLiteral(";WUID"));

@@ -303,12 +303,18 @@ TFormPartyBase::TFormPartyBase(QWidget* owner, PartyDef def) : TFormDataClass(ow
     excel->setObjectName(QStringLiteral("Excel1"));
     tradesGrid->setPopupMenu(tradesMenu);
     connect(excel, &QAction::triggered, this, ui::guard([this] { exportTradesToExcel(); }));
+    enableByRight(excel, QStringLiteral("S_EXPORT"));
     connect(queryTradesButton, &QToolButton::clicked, this, ui::guard([this] { queryTradesClick(); }));
     connect(lastTradesButton, &QToolButton::clicked, this, ui::guard([this] { lastTradesClick(); }));
     connect(tradesGrid, &widgets::StringGrid::dblClickCell, this,
             ui::guard([this](int c, int r) { openTradeDocument(c, r); }));
 
-    connect(SBtnExport, &QToolButton::clicked, this, ui::guard([this] { runTool(exportTool()); }));
+    connect(SBtnExport, &QToolButton::clicked, this, ui::guard([this] {
+                ApplyCaptionParams(true);
+                CheckRight(QStringLiteral("S_EXPORT"));
+                runTool(exportTool());
+            }));
+    enableByRight(SBtnExport, QStringLiteral("S_EXPORT"));
     SBtnExport->setText(QStringLiteral("資料輸出"));
     SBtnAgree->setEnabled(false);
     SBtnCopy->setEnabled(false);
@@ -822,6 +828,8 @@ void TFormPartyBase::openTradeDocument(int col, int row)
 
 void TFormPartyBase::exportTradesToExcel()
 {
+    ApplyCaptionParams(true);
+    CheckRight(QStringLiteral("S_EXPORT"));
     const QString path = os::spreadsheetFileName(ui::saveFileName(QStringLiteral("匯出到Excel"),
                                                                   QStringLiteral("Microsoft Excel文件 (*.xlsx)"), {},
                                                                   {}, QStringLiteral("EXPORT")));

@@ -3,6 +3,7 @@
 #include "core/CodeLookup.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
+#include "core/ListColumns.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "core/ProductLine.h"
@@ -59,9 +60,6 @@ namespace masterdata {
 TALLYVO_REGISTER_FORM(TFormProduct);
 
 namespace {
-
-/// What a cost shows to a clerk without the cost right.
-constexpr char kCostMask[] = "*****";
 
 const char* const kColumns[] = {
     "PROD_ID",      "PROD_BARCODE", "PROD_NAME",  "PROD_SNAME",       "PROD_SCALE",   "PROD_ID2",       "PROD_ENAME",
@@ -546,6 +544,13 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     SBtnQueryQty = recordToolbar->addPlainButton(QStringLiteral("SBtnQueryQty"), QStringLiteral("庫存總覽"),
                                                  QStringLiteral("商品庫存總覽"));
     SBtnAgree->setEnabled(false);
+    enableByRight(SBtnCopy, QStringLiteral("S_INSERT"));
+    for (QObject* c : std::initializer_list<QObject*>{insertBomLineButton, deleteBomLineButton, insertSplitLineButton,
+                                                      deleteSplitLineButton, addPackAction, deletePackAction})
+        enableByRight(c, QStringLiteral("S_EDIT"));
+    enableByRight(SBtnPrint, QStringLiteral("S_PRINT"));
+    for (QObject* c : std::initializer_list<QObject*>{SBtnExport, exportHistoryAction})
+        enableByRight(c, QStringLiteral("S_EXPORT"));
 
     // --- wiring ---
     auto click = [this](QToolButton* b, void (TFormProduct::*fn)()) {
@@ -629,7 +634,7 @@ void TFormProduct::FormShow()
     core::TFormDataClass::FormShow();
     openBrowseList({}, {}, QStringLiteral("PROD_ID"), kFirstOpenRows);
     maskCosts();
-    costPanel->setEnabled(core::iLoginSeek_cost == 1);
+    costPanel->setEnabled(core::seesCosts());
     editPages->setCurrentWidget(basicPage);
     fillPlaces();
 }
@@ -701,17 +706,16 @@ void TFormProduct::loadCurrentProduct()
 
 void TFormProduct::maskCosts()
 {
-    const bool seesCost = core::iLoginSeek_cost == 1;
-    for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
-        if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
-            field->setDisplayFormat(seesCost ? core::decimalsFormat(core::iCost_dot) : QString::fromLatin1(kCostMask));
-    // A pack's purchase price is a cost too; without the right it is neither shown nor typed over.
-    if (data::Field* field = CDS_ProdPack->findField(QStringLiteral("PACK_INPRICE"))) {
-        if (!seesCost)
-            field->setDisplayFormat(QString::fromLatin1(kCostMask));
-        // It still follows the box's count.
-        field->setProgramWritten(!seesCost);
-    }
+    if (core::seesCosts())
+        for (const char* f : {"FIRST_COST", "AVG_COST", "STD_COST", "LAST_COST"})
+            if (data::Field* field = CDSProduct2->findField(QLatin1String(f)))
+                field->setDisplayFormat(core::decimalsFormat(core::iCost_dot));
+    // A pack's purchase price is a cost too; without the right it is neither shown nor typed over,
+    // though it still follows the box's count.
+    for (data::ClientDataSet* set : {CDSProduct2, CDS_ProdPack})
+        core::maskCosts(*set);
+    // A component's amounts are its quantity times its cost.
+    core::maskCosts(*CDS_BOM, {QStringLiteral("SUB_AMT"), QStringLiteral("SUB_AMT_V")});
 }
 
 void TFormProduct::showPicture()
@@ -1238,12 +1242,12 @@ void TFormProduct::queryHistoryClick()
     q.bind(0, currentId());
     q.open();
     // A purchase's prices are costs: masked as the cost fields are for a clerk without the cost right.
-    const bool masked = kind < 2 && core::iLoginSeek_cost != 1;
+    const bool masked = kind < 2 && !core::seesCosts();
     QList<QStringList> rows;
     while (q.next()) {
         QStringList r;
         for (int i = 0; i < 10; ++i)
-            r << (masked && (i == 5 || i == 7) ? QString::fromLatin1(kCostMask) : q.asString(i).trimmed());
+            r << (masked && (i == 5 || i == 7) ? core::costMask() : q.asString(i).trimmed());
         rows << r;
     }
     fillGrid({QStringLiteral("單別"), QStringLiteral("日期"), QStringLiteral("單號"), QStringLiteral("數量"),
@@ -1308,6 +1312,8 @@ void TFormProduct::openHistoryDocument(int col, int row)
 
 void TFormProduct::exportHistoryToExcel()
 {
+    ApplyCaptionParams(true);
+    CheckRight(QStringLiteral("S_EXPORT"));
     const QString chosen = ui::saveFileName(QStringLiteral("匯出到Excel"),
                                             QStringLiteral("Microsoft Excel文件 (*.xlsx);;Microsoft Word文件 (*.doc)"),
                                             {}, {}, QStringLiteral("EXPORT"));
@@ -1377,6 +1383,8 @@ void TFormProduct::SBtnSupplierClick()
 
 void TFormProduct::SBtnExportClick()
 {
+    ApplyCaptionParams(true);
+    CheckRight(QStringLiteral("S_EXPORT"));
     if (!os::programExists(QStringLiteral("Tembrook")))
         ui::refuse(QStringLiteral("Excel 轉檔外掛檔未安裝.!"));
     if (os::windowExists(QStringLiteral("TFormTembrook"))) {

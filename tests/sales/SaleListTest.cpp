@@ -158,6 +158,53 @@ TEST_F(SaleListTest, AListOfManySalesReadsAScreenAtATime)
     EXPECT_DOUBLE_EQ(f.CDS_DataMaster->fieldByName("TOTAL_MONEY")->asFloat(), 5000 - 149);
 }
 
+// The pack picker, opened by keys from the code cell, heads its columns in Chinese and shows a pack's
+// purchase price only to a clerk who may see costs.
+TEST_F(SaleListTest, PackPickerShowsThePurchasePriceOnlyWithTheCostRight)
+{
+    exec("UPDATE PROD_PACK SET PACK_INPRICE = 180, WUID = 'w-pack' WHERE PACK_BARCODE = 'PK-P1-12'");
+    for (const int seesCost : {0, 1}) {
+        SCOPED_TRACE(seesCost);
+        core::iLoginSeek_cost = seesCost;
+        DialogScript script;
+        sales::TFormCustSale& f = newSale("C01");
+        f.setKind(ui::FormKind::TopLevel);
+        QApplication::setActiveWindow(&f);
+        f.activateWindow();
+        f.enterLine("P2", 1);
+        f.linesGrid->editField("TEMPPRODID");
+        ASSERT_TRUE(f.linesGrid->isEditingCell());
+        testsupport::press(Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(f.PopupMenuProd->isVisible());
+        QStringList headings, raw, searchable, row;
+        script.expectDialog("TFormSearchData", [&](QDialog& dlg) {
+            auto& d = static_cast<core::TFormSearchData&>(dlg);
+            headings = testsupport::shownHeadings(*d.resultGrid);
+            raw = testsupport::rawHeadings(*d.resultGrid);
+            for (int i = 0; i < d.fieldBox->count(); ++i)
+                searchable << d.fieldBox->itemText(i);
+            data::ClientDataSet* packs = d.resultGrid->dataModel()->dataSet();
+            if (packs->locate("PACK_BARCODE", "PK-P1-12"))
+                row = testsupport::shownRow(*d.resultGrid, packs->currentIndex());
+            testsupport::screenshot(&dlg, QStringLiteral("sale_pack_picker_cost_%1").arg(seesCost));
+            d.BDCMDNOT->click();
+            return d.result();
+        });
+        QAction* packs = f.PopupMenuProd->actions().at(1);
+        ASSERT_EQ(packs->text(), QStringLiteral("包裝查詢"));
+        testsupport::click(f.PopupMenuProd, f.PopupMenuProd->actionGeometry(packs).center());
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(raw, QStringList()) << headings.join(',').toStdString();
+        EXPECT_TRUE(headings.contains(QStringLiteral("包裝條碼"))) << headings.join(',').toStdString();
+        EXPECT_EQ(headings.contains(QStringLiteral("進價")), seesCost == 1) << headings.join(',').toStdString();
+        EXPECT_EQ(searchable.contains(QStringLiteral("進價")), seesCost == 1);
+        EXPECT_EQ(row.contains(QStringLiteral("180")), seesCost == 1) << row.join(',').toStdString();
+        EXPECT_TRUE(row.contains(QStringLiteral("PK-P1-12")));
+        EXPECT_FALSE(row.contains(QStringLiteral("w-pack")));
+        forms.clear();
+    }
+}
+
 TEST_F(SaleListTest, HistoryPackAndSharedBarcodePickersFillTheLine)
 {
     threeSales();

@@ -10,9 +10,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -161,6 +164,43 @@ inline void chooseItem(QMenu* menu, const QString& text)
         }
     }
     ADD_FAILURE() << "no menu item " << text.toStdString();
+}
+
+/// The headings a person reads on a table, left to right as shown; hidden columns left out.
+inline QStringList shownHeadings(const QTableView& table)
+{
+    QStringList out;
+    const QHeaderView* header = table.horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!table.isColumnHidden(c))
+            out << table.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    return out;
+}
+
+/// The texts a person reads on a row of a table, in the order of shownHeadings.
+inline QStringList shownRow(const QTableView& table, int row)
+{
+    QStringList out;
+    const QHeaderView* header = table.horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int c = header->logicalIndex(v);
+        if (!table.isColumnHidden(c))
+            out << table.model()->data(table.model()->index(row, c), Qt::DisplayRole).toString();
+    }
+    return out;
+}
+
+/// Headings that are a column's name rather than its caption ("PACK_INPRICE", "WUID").
+inline QStringList rawHeadings(const QTableView& table)
+{
+    static const QRegularExpression rawName(QStringLiteral("^[A-Z][A-Z0-9_]*$"));
+    QStringList out;
+    for (const QString& heading : shownHeadings(table))
+        if (rawName.match(heading).hasMatch())
+            out << heading;
+    return out;
 }
 
 /// A step of a key sequence kept as data: one key with its modifiers, or a text typed key by key.

@@ -87,7 +87,7 @@ void ProgramSession::grantAll(const QString& role, int item)
 {
     exec(QStringLiteral("DELETE FROM ORG_POWER WHERE ORG_ID = ? AND ITEM_NO = ?"), {role, item});
     exec(QStringLiteral("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, "
-                        "S_AGREE) VALUES (?, ?, 1, 1, 1, 1, 1, 1)"),
+                        "S_EXPORT, S_AGREE) VALUES (?, ?, 1, 1, 1, 1, 1, 1, 1)"),
          {role, item});
 }
 

@@ -53,7 +53,7 @@ class ProgramSession {
 
     /// Logs in as another user of another role (rights are read from the database when asked).
     void logIn(const QString& user, const QString& role);
-    /// Gives `role` every right (insert, edit, delete, browse, print, approve) on menu item `item`.
+    /// Gives `role` every right (insert, edit, delete, browse, print, export, approve) on menu item `item`.
     void grantAll(const QString& role, int item);
 
     int exec(const QString& sql, const QVariantList& values = {});

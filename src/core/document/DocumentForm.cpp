@@ -6,6 +6,7 @@
 #include "core/FrmSearchStoryProd.h"
 #include "core/FrmStkMemo.h"
 #include "core/Globals.h"
+#include "core/ListColumns.h"
 #include "core/LocalMoney.h"
 #include "core/Lookups.h"
 #include "core/MorvaneDataMod.h"
@@ -289,7 +290,8 @@ void TFormDocument::buildData()
             ? QStringLiteral("select PRICE_NO, PRICE_NAME from PRICE_ITEM\nWHERE ACTIVE_YN='Y'\norder by PRICE_NO")
             : QStringLiteral("select PRICE_NO, PRICE_NAME from COST_ITEM\norder by PRICE_NO"));
     CDS_ProdPack =
-        pickList(this, connection(), QStringLiteral("select * from PROD_PACK\n ORDER BY PROD_ID,PACK_BARCODE"));
+        pickList(this, connection(), QStringLiteral("select * from PROD_PACK\n ORDER BY PROD_ID,PACK_BARCODE"),
+                 core::sharedCaptions(QStringLiteral("PROD_PACK")));
 }
 
 void TFormDocument::buildHeader()
@@ -1546,7 +1548,8 @@ bool TFormDocument::sharedBarcodeChoice(const QString& code, int mode)
         return false;
     if (!m_sharedBarcode)
         m_sharedBarcode = pickList(this, connection(),
-                                   QStringLiteral("select * from product where prod_barcode = :B order by prod_id"));
+                                   QStringLiteral("select * from product where prod_barcode = :B order by prod_id"),
+                                   core::sharedCaptions(QStringLiteral("PRODUCT")));
     m_sharedBarcode->close();
     m_sharedBarcode->setParam(QStringLiteral("B"), code);
     m_sharedBarcode->open();
@@ -2094,7 +2097,8 @@ void TFormDocument::pickForLineCell(const QString& field)
         // The packs of the line's product; the picked one turns the line into that pack.
         if (!m_unitPacks)
             m_unitPacks = pickList(this, connection(),
-                                   QStringLiteral("SELECT * FROM PROD_PACK WHERE PROD_ID = :P ORDER BY PACK_RATE"));
+                                   QStringLiteral("SELECT * FROM PROD_PACK WHERE PROD_ID = :P ORDER BY PACK_RATE"),
+                                   core::sharedCaptions(QStringLiteral("PROD_PACK")));
         m_unitPacks->close();
         m_unitPacks->setParam(QStringLiteral("P"), L("PROD_ID")->asString());
         m_unitPacks->open();

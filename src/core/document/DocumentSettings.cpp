@@ -1,6 +1,6 @@
 #include "core/document/DocumentSettings.h"
 
-#include "core/Globals.h"
+#include "core/ListColumns.h"
 
 namespace document {
 
@@ -24,7 +24,7 @@ DocumentSettings documentSettings(const core::RuleSettings& rules, SettingsSide 
 
 DocumentSettings currentSettings(SettingsSide side)
 {
-    return documentSettings(core::RuleSettings::current(), side, core::iLoginSeek_cost != 0);
+    return documentSettings(core::RuleSettings::current(), side, core::seesCosts());
 }
 
 } // namespace document

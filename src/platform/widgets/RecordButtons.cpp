@@ -71,7 +71,13 @@ RecordState RecordButton::recordState() const
 
 void RecordButton::updateEnabled()
 {
-    setEnabled(recordActionEnabled(m_action, recordState()));
+    setEnabled(m_allowed && recordActionEnabled(m_action, recordState()));
+}
+
+void RecordButton::setAllowed(bool allowed)
+{
+    m_allowed = allowed;
+    updateEnabled();
 }
 
 void RecordButton::click()

@@ -34,6 +34,10 @@ class RecordButton : public QToolButton {
     RecordState recordState() const;
     /// Recomputes the enabled state.
     void updateEnabled();
+    /// A button the person may not use shows disabled whatever the set's state; its key still runs
+    /// the handler, which says why.
+    void setAllowed(bool allowed);
+    bool allowed() const { return m_allowed; }
 
   private:
     class Link;
@@ -41,6 +45,7 @@ class RecordButton : public QToolButton {
 
     RecordAction m_action;
     std::unique_ptr<Link> m_link;
+    bool m_allowed = true;
 };
 
 /// A row of record buttons on one data source.

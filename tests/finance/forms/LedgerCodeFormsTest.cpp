@@ -1,10 +1,12 @@
 // Account classes, remark phrases, the chart of accounts with opening balances and the add/deduct
 // items, opened from their menu rows and worked by keys and buttons.
+#include "core/FrmSearchData.h"
 #include "finance/FrmAccountItem.h"
 #include "finance/forms/FinanceForms.h"
 #include "platform/widgets/DataControls.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -193,6 +195,35 @@ TEST_F(LedgerCodeForms, AnAccountInUseKeepsItsCodeAndOneUnusedGoesWithItsOpening
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '1197'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ACCOUNTS_START WHERE ACCOUNT_ID = '1197'"), 0);
     EXPECT_EQ(script.pending(), 0);
+}
+
+// The account search shows each column under its caption, and none that means nothing to a clerk.
+TEST_F(LedgerCodeForms, TheAccountSearchShowsCaptionsOnly)
+{
+    session->exec("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME, WUID) VALUES ('1196', '暫付款', 'w-1196')");
+    auto& form = open<finance::TFormAccountItem>(60);
+    testsupport::DialogScript script;
+    QStringList headings, raw, searchable, row;
+    script.expectDialog("TFormSearchData", [&](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        headings = testsupport::shownHeadings(*d.resultGrid);
+        raw = testsupport::rawHeadings(*d.resultGrid);
+        for (int i = 0; i < d.fieldBox->count(); ++i)
+            searchable << d.fieldBox->itemText(i);
+        data::ClientDataSet* accounts = d.resultGrid->dataModel()->dataSet();
+        if (accounts->locate("ACCOUNT_ID", "1196"))
+            row = testsupport::shownRow(*d.resultGrid, accounts->currentIndex());
+        testsupport::screenshot(&dlg, QStringLiteral("account_search"));
+        d.BDCMDNOT->click();
+        return d.result();
+    });
+    testsupport::click(form.SBtnSearch);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(headings.mid(0, 2), QStringList({"科目代號", "科目名稱"}));
+    EXPECT_TRUE(headings.contains(QStringLiteral("異動時間"))) << headings.join(',').toStdString();
+    EXPECT_EQ(raw, QStringList()) << headings.join(',').toStdString();
+    EXPECT_FALSE(searchable.contains(QStringLiteral("WUID")));
+    EXPECT_FALSE(row.contains(QStringLiteral("w-1196"))) << row.join(',').toStdString();
 }
 
 TEST_F(LedgerCodeForms, AddDeductItemsKeepSignRateAndAccount)

@@ -52,8 +52,8 @@ class Party : public ::testing::Test {
         dir = session->dir();
         QDir().mkpath(dir + QStringLiteral("/component"));
         for (int item : {26, 27}) {
-            conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) VALUES "
-                        "('CLERK', ?, 1, 1, 1, 1)",
+            conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_EXPORT) "
+                        "VALUES ('CLERK', ?, 1, 1, 1, 1, 1)",
                         {item});
             conn().exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE) VALUES "
                         "('VIEWER', ?, 0, 0, 0, 1)",

@@ -31,8 +31,8 @@ class ProductTest : public ::testing::Test {
         dir = session->dir();
         QDir().mkpath(dir + QStringLiteral("/component"));
         exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
-        exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, S_AGREE) "
-             "VALUES ('CLERK', 28, 1, 1, 1, 1, 1, 1)");
+        exec("INSERT INTO ORG_POWER (ORG_ID, ITEM_NO, S_INSERT, S_EDIT, S_DELETE, S_BROWSE, S_PRINT, S_EXPORT, "
+             "S_AGREE) VALUES ('CLERK', 28, 1, 1, 1, 1, 1, 1, 1)");
         exec("DELETE FROM STOCK_ITEM");
         exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', '總倉')");
         exec("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B2', '門市')");

@@ -6,6 +6,7 @@
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "platform/widgets/StringGrid.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 
 #include "core/MainWindowLink.h"
@@ -472,6 +473,65 @@ TEST_F(ProductTest, EnterWalksEveryShownFieldInOrder)
     EXPECT_EQ(unit->currentText(), QStringLiteral("PCS"));
     script.expectMessage(QStringLiteral("確定放棄編輯該筆資料"), ui::Yes);
     form.cancelButton->click();
+}
+
+} // namespace
+} // namespace producttest
+
+namespace producttest {
+namespace {
+
+// What the clerk's role may not do on the product shows disabled, the export of its lists among it;
+// the key of a refused step still says why, and the rights given back show on the next opening.
+TEST_F(ProductTest, TheClerksRightsShowOnTheButtons)
+{
+    product(QStringLiteral("P1"), QStringLiteral("螺絲"));
+    exec("UPDATE ORG_POWER SET S_INSERT = 0, S_EDIT = 0, S_DELETE = 0, S_PRINT = 0, S_EXPORT = 0 WHERE ORG_ID = "
+         "'CLERK' AND ITEM_NO = 28");
+    const auto refusedControls = [](TFormProduct& f) {
+        const std::vector<std::pair<const char*, QObject*>> controls{{"new", f.newButton},
+                                                                     {"edit", f.editButton},
+                                                                     {"delete", f.deleteButton},
+                                                                     {"copy", f.SBtnCopy},
+                                                                     {"print", f.SBtnPrint},
+                                                                     {"export", f.SBtnExport},
+                                                                     {"history export", f.exportHistoryAction},
+                                                                     {"add pack", f.addPackAction},
+                                                                     {"delete pack", f.deletePackAction},
+                                                                     {"add component", f.insertBomLineButton},
+                                                                     {"delete component", f.deleteBomLineButton},
+                                                                     {"add split", f.insertSplitLineButton},
+                                                                     {"delete split", f.deleteSplitLineButton}};
+        QStringList enabled;
+        for (const auto& [what, control] : controls) {
+            const auto* action = qobject_cast<QAction*>(control);
+            if (action ? action->isEnabled() : static_cast<QWidget*>(control)->isEnabled())
+                enabled << QString::fromLatin1(what);
+        }
+        return std::pair{enabled, int(controls.size())};
+    };
+    TFormProduct& form = open();
+    testsupport::screenshot(&form, QStringLiteral("product_clerk_without_rights"));
+    EXPECT_EQ(refusedControls(form).first, QStringList());
+    EXPECT_TRUE(form.SBtnSearch->isEnabled());
+
+    testsupport::DialogScript script;
+    // The export button pressed does nothing; its step, should it run, is refused as every other.
+    QTest::mouseClick(form.SBtnExport, Qt::LeftButton);
+    script.expectMessage(QStringLiteral("28功能權限不足..!"));
+    EXPECT_THROW(form.SBtnExportClick(), platform::SilentAbort);
+    script.expectMessage(QStringLiteral("28功能權限不足..!"));
+    QApplication::setActiveWindow(form.window());
+    form.browseGrid->setFocus();
+    testsupport::press(Qt::Key_F5);
+    EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(script.pending(), 0);
+    forms.clear();
+
+    exec("UPDATE ORG_POWER SET S_INSERT = 1, S_EDIT = 1, S_DELETE = 1, S_PRINT = 1, S_EXPORT = 1 WHERE ORG_ID = "
+         "'CLERK' AND ITEM_NO = 28");
+    const auto [enabled, all] = refusedControls(open());
+    EXPECT_EQ(enabled.size(), all) << enabled.join(',').toStdString();
 }
 
 } // namespace
