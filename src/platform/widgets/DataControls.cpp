@@ -9,18 +9,22 @@
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataGrid.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
+#include <memory>
 
 namespace widgets {
 
@@ -718,6 +722,9 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
         }
         setEditText(key);
         m_modified = true;
+        // A row taken from the list is a whole code: it is written at once, so that what follows
+        // from it (a currency's rate, a party's name) shows and counts before the box is left.
+        writeToField();
     });
 }
 
@@ -870,6 +877,12 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
     if (keyRefused(m_link, event))
         return;
     QComboBox::keyPressEvent(event);
+    if (event->matches(QKeySequence::Paste)) {
+        // A pasted code is a whole one, as a row taken from the list is.
+        hidePopup();
+        writeToField();
+        return;
+    }
     if (m_autoDropDown && changesText(event) && !view()->isVisible())
         showPopup();
     else if (changesText(event) && view()->isVisible())
@@ -926,6 +939,15 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
                 leaveListByKey(*key, enter);
             return true;
         }
+    }
+    if (watched == lineEdit() && event->type() == QEvent::ContextMenu) {
+        // The menu's paste writes its code at once, as the paste key does.
+        std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste"))
+                connect(action, &QAction::triggered, this, [this] { writeToField(); });
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     }
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         ui::guarded([this] { emit dblClicked(); });

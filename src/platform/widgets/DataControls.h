@@ -203,7 +203,8 @@ class DBLookupComboBox : public QComboBox {
 
 /// Look-up combo: stores and shows a key value; drops down a grid of several columns of a look-up
 /// set. beforeDropDown may open or refresh the list, or refuse (return false) so nothing drops down.
-/// Typed text goes to the field (and its validation) on exit. Esc clears it.
+/// Typed text goes to the field (and its validation) on exit; a row taken from the list, by mouse or
+/// key, and a pasted code at once. Esc clears it.
 class LookupCombo : public QComboBox {
     Q_OBJECT
   public:
