@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace widgets {
 
@@ -723,8 +724,10 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
         setEditText(key);
         m_modified = true;
         // A row taken from the list is a whole code: it is written at once, so that what follows
-        // from it (a currency's rate, a party's name) shows and counts before the box is left.
-        writeToField();
+        // from it (a currency's rate, a party's name) shows and counts before the box is left. A code
+        // completed while it is being typed waits for the box to be left.
+        if (std::exchange(m_pickedFromList, false))
+            writeToField();
     });
 }
 
@@ -773,6 +776,7 @@ void LookupCombo::setLookup(data::DataSource* source, const QString& keyField, c
     setModel(model);
     setView(view);
     view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
     // The list being read clears the box or makes it take its first row; the code in it stays.
     auto hold = [this] {
         m_held = {currentText(), lineEdit()->cursorPosition()};
@@ -832,6 +836,7 @@ void LookupCombo::showPopup()
         allowed = false;
     if (!allowed)
         return;
+    m_pickedFromList = false;
     // The completed part of a typed code stays selected, so that the next key replaces it.
     const int start = lineEdit()->selectionStart(), length = lineEdit()->selectedText().size();
     QComboBox::showPopup();
@@ -896,8 +901,10 @@ void LookupCombo::leaveListByKey(const QKeyEvent& key, bool takeRow)
     hidePopup();
     if (row.isValid() && row.row() != currentIndex())
         setCurrentIndex(row.row());
-    if (row.isValid())
+    if (row.isValid()) {
+        m_pickedFromList = true;
         emit activated(row.row());
+    }
     // The key then does what it does in a closed box, so that typing goes on in the next one
     // rather than into the list.
     QKeyEvent again(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
@@ -940,6 +947,8 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_pickedFromList = true; // the list takes the row under the mouse next
     if (watched == lineEdit() && event->type() == QEvent::ContextMenu) {
         // The menu's paste writes its code at once, as the paste key does.
         std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());

@@ -250,6 +250,7 @@ class LookupCombo : public QComboBox {
     bool m_modified = false;
     bool m_loading = false;
     bool m_holding = false;         ///< the list is being read: text changes are not the user's
+    bool m_pickedFromList = false;  ///< the row about to be taken was picked in the list, not completed
     std::pair<QString, int> m_held; ///< the text and cursor kept meanwhile
 };
 
