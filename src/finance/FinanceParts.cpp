@@ -20,8 +20,27 @@
 
 namespace finance {
 
-QList<document::LineColumn> settledDocumentColumns()
+QString sideCaption(const QString& payable, bool receivable)
 {
+    static const QHash<QString, QString> receivableWords{{QStringLiteral("付款單號"), QStringLiteral("收款單號")},
+                                                         {QStringLiteral("付款日期"), QStringLiteral("收款日期")},
+                                                         {QStringLiteral("付款人員"), QStringLiteral("收款人員")},
+                                                         {QStringLiteral("預付金額"), QStringLiteral("預收金額")},
+                                                         {QStringLiteral("應付金額"), QStringLiteral("應收金額")},
+                                                         {QStringLiteral("未付金額"), QStringLiteral("未收金額")},
+                                                         {QStringLiteral("沖帳後未付"), QStringLiteral("沖帳後未收")},
+                                                         {QStringLiteral("付款合計"), QStringLiteral("收款合計")},
+                                                         {QStringLiteral("溢付金額"), QStringLiteral("溢收金額")},
+                                                         {QStringLiteral("支付現金"), QStringLiteral("收取現金")},
+                                                         {QStringLiteral("取用預付"), QStringLiteral("取用預收")}};
+    return receivable ? receivableWords.value(payable, payable) : payable;
+}
+
+QList<document::LineColumn> settledDocumentColumns(bool receivable)
+{
+    const auto caption = [receivable](const char* payable) {
+        return sideCaption(QString::fromUtf8(payable), receivable);
+    };
     return {
         {.field = QStringLiteral("TRAN_FLAG"), .caption = QStringLiteral("交易單別"), .width = 100, .readOnly = true},
         {.field = QStringLiteral("TRAN_DATE"), .caption = QStringLiteral("交易日期"), .width = 90, .readOnly = true},
@@ -31,16 +50,10 @@ QList<document::LineColumn> settledDocumentColumns()
          .readOnly = true,
          .button = true},
         {.field = QStringLiteral("INVOICE_NUM"), .caption = QStringLiteral("發票號碼"), .width = 90, .readOnly = true},
-        {.field = QStringLiteral("TOTAL_SURPLUS"),
-         .caption = QStringLiteral("應付金額"),
-         .width = 90,
-         .readOnly = true},
-        {.field = QStringLiteral("SURPLUS"), .caption = QStringLiteral("未付金額"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("TOTAL_SURPLUS"), .caption = caption("應付金額"), .width = 90, .readOnly = true},
+        {.field = QStringLiteral("SURPLUS"), .caption = caption("未付金額"), .width = 90, .readOnly = true},
         {.field = QStringLiteral("PATCH_AMT"), .caption = QStringLiteral("沖帳金額"), .width = 90},
-        {.field = QStringLiteral("NEW_SURPLUS"),
-         .caption = QStringLiteral("沖帳後未付"),
-         .width = 90,
-         .readOnly = true},
+        {.field = QStringLiteral("NEW_SURPLUS"), .caption = caption("沖帳後未付"), .width = 90, .readOnly = true},
     };
 }
 

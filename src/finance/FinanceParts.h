@@ -24,9 +24,13 @@ class LookupCombo;
 
 namespace finance {
 
+/// A caption of the payable side (付款單號, 應付金額, 未付金額, …) as the receivable side words it
+/// when `receivable`; a caption that reads alike on both sides comes back as it is.
+QString sideCaption(const QString& payable, bool receivable);
 /// The columns of a settled document's row, read-only but the amount settled, shared by the
-/// payment's and receipt's settlement rows and the invoice register's links.
-QList<document::LineColumn> settledDocumentColumns();
+/// payment's and receipt's settlement rows and the invoice registers' links, worded for the side
+/// the documents are on.
+QList<document::LineColumn> settledDocumentColumns(bool receivable);
 /// The form that keeps a settled trade document of the kind its row names (TRAN_FLAG: 進貨單, 銷貨單,
 /// …), as its class and menu item; both empty for any other kind.
 std::pair<QString, QString> settledDocumentForm(const QString& tranFlag);

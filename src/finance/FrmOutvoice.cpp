@@ -67,9 +67,9 @@ const QStringList kLinkColumns =
 const QStringList kItemColumns =
     words("MASTERBILLID KEYINTIME INVOICE_ITEMID INVOICE_ITEMNAME ITEM_AMT ITEM_REMARK WUID");
 
-QList<document::LineColumn> linkGrid()
+QList<document::LineColumn> linkGrid(bool receivable)
 {
-    return settledDocumentColumns() +
+    return settledDocumentColumns(receivable) +
            QList<document::LineColumn>{
                {.field = QStringLiteral("REMARKSUB"), .caption = QStringLiteral("備忘錄"), .width = 160}};
 }
@@ -92,7 +92,7 @@ document::BillKind registerKind(const char* code, const char* name, const char* 
         .lineSuffix = QStringLiteral("_SUB"),
         .masterColumns = masterColumns(party),
         .lineColumns = kLinkColumns,
-        .lineGrid = linkGrid(),
+        .lineGrid = linkGrid(qstrcmp(party, "CUST") == 0),
         .browseColumns = browse(party),
         .lineSets = {{QStringLiteral("_SUB"), kLinkColumns, {}, {}, {}, QStringLiteral("TRAN_FLAG, TRAN_BILLID")},
                      {QStringLiteral("_DETAIL"), kItemColumns}},
@@ -273,13 +273,17 @@ TFormInvoiceRegister::TFormInvoiceRegister(QWidget* owner, const document::BillK
     Ed_Total->setAlignment(Qt::AlignRight);
     Ed_Total->setFixedWidth(120);
     auto* totals = static_cast<QHBoxLayout*>(PanelTotals->layout());
-    totals->insertWidget(0, label(QStringLiteral("應付金額"), PanelTotals));
+    totals->insertWidget(0, label(sideCaption(QStringLiteral("應付金額"), sales), PanelTotals));
     totals->insertWidget(1, Ed_Total);
 
     connect(loadButton, &QToolButton::clicked, this, ui::guard([this] { loadPartyDocuments(); }));
     if (takeNumberButton)
         connect(takeNumberButton, &QToolButton::clicked, this, ui::guard([this] { takeNextNumber(); }));
-    connect(insertItemButton, &QToolButton::clicked, this, ui::guard([this] { insertItemLine(); }));
+    connect(insertItemButton, &QToolButton::clicked, this, ui::guard([this] {
+                insertItemLine();
+                if (CDS_DataDetail->state() == data::DataSetState::Insert)
+                    itemGrid->enterCurrentRow();
+            }));
     connect(deleteItemButton, &QToolButton::clicked, this, ui::guard([this] { deleteItemLine(); }));
     connect(SBtnInvoiceItem, &QToolButton::clicked, this, ui::guard([this] { SBtnInvoiceItemClick(); }));
     connect(linesGrid, &widgets::DataGrid::editButtonClick, this, ui::guard([this](int) { openCoveredDocument(); }));

@@ -86,9 +86,9 @@ const QStringList kChequeColumns =
           "CHK_TYPE CHG_DATE DEPART_ID SOURCE_TYPE SOURCE_ID ACID_TAR AGREE_YN REMARK CHG_DATETIME CHG_USER CHG_HOST "
           "CR_DATETIME CR_USER CR_HOST WUID");
 
-QList<document::LineColumn> settlementGrid()
+QList<document::LineColumn> settlementGrid(bool receivable)
 {
-    return settledDocumentColumns() +
+    return settledDocumentColumns(receivable) +
            QList<document::LineColumn>{
                {.field = QStringLiteral("PROJ_NAME"),
                 .caption = QStringLiteral("專案名稱"),
@@ -125,7 +125,7 @@ const document::BillKind& payKind()
         .lineSuffix = QStringLiteral("_SUB"),
         .masterColumns = masterColumns("SUPP"),
         .lineColumns = kSubColumns,
-        .lineGrid = settlementGrid(),
+        .lineGrid = settlementGrid(false),
         .browseColumns = browse("SUPP"),
         .lineSets = {{QStringLiteral("_SUB"), kSubColumns, {}, {}, {}, QStringLiteral("TRAN_FLAG, TRAN_BILLID")},
                      {QStringLiteral("_PLUS"), kPlusColumns},
@@ -147,7 +147,7 @@ const document::BillKind& recKind()
         .lineSuffix = QStringLiteral("_SUB"),
         .masterColumns = masterColumns("CUST"),
         .lineColumns = kSubColumns,
-        .lineGrid = settlementGrid(),
+        .lineGrid = settlementGrid(true),
         .browseColumns = browse("CUST"),
         .lineSets = {{QStringLiteral("_SUB"), kSubColumns, {}, {}, {}, QStringLiteral("TRAN_FLAG, TRAN_BILLID")},
                      {QStringLiteral("_PLUS"), kPlusColumns},
@@ -227,7 +227,7 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
         return widgets::boundDateEdit(header, name, masterSource, field, 100);
     };
     const QString party = partyColumn();
-    HeaderLayout->addWidget(label(QStringLiteral("付款日期"), header), 0, 4);
+    HeaderLayout->addWidget(label(sideWording(QStringLiteral("付款日期")), header), 0, 4);
     HeaderLayout->addWidget(
         row(header, {dateEdit("DBEditPayDate", "PAY_DATE"), dateButton("SpeedButton6", "PAY_DATE", header)}), 0, 5);
     clerkBox = makeLookup(header, "wwDBLookupCombo2", masterSource, "EMPLOYEE_ID", CDS_Employee, "EMPLOYEE_ID",
@@ -246,8 +246,8 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
     HeaderLayout->addWidget(
         codeAndName(header, partyBox, edit("DBEditPartyName", (party + "_NAME").toLatin1().constData(), 0, true), 180),
         1, 3, 1, 2);
-    QWidget* prepayment =
-        row(header, {label(QStringLiteral("預付金額"), header), edit("DBEditPrePay", "PRE_PAY", 100, true)});
+    QWidget* prepayment = row(
+        header, {label(sideWording(QStringLiteral("預付金額")), header), edit("DBEditPrePay", "PRE_PAY", 100, true)});
     static_cast<QBoxLayout*>(prepayment->layout())->addStretch();
     HeaderLayout->addWidget(prepayment, 1, 5);
     HeaderLayout->setColumnStretch(3, 1);
@@ -275,7 +275,7 @@ TFormSettlement::TFormSettlement(QWidget* owner, const document::BillKind& kind,
 
     for (QLabel* l : header->findChildren<QLabel*>())
         if (l->text() == QStringLiteral("單據號碼"))
-            l->setText(QStringLiteral("付款單號"));
+            l->setText(sideWording(QStringLiteral("付款單號")));
     buildPages();
     bindRowHandlers();
 }
@@ -348,18 +348,18 @@ void TFormSettlement::buildPages()
     invoiceRows->addRow(QStringLiteral("發票稅額"), invoiceEdit("DBEditInvoiceTax", "INVOICE_TAXAMT"));
     invoiceRows->addRow(QStringLiteral("發票淨額"), invoiceEdit("DBEditInvoiceNet", "INVOICE_NETAMT"));
 
-    addTotals("PanelDue", {{"TOT_NPAY", QStringLiteral("應付金額")},
+    addTotals("PanelDue", {{"TOT_NPAY", sideWording(QStringLiteral("應付金額"))},
                            {"TOT_PATCHEDAMT", QStringLiteral("已沖小計")},
                            {"TOTAL_PLUS", QStringLiteral("加減項額")},
-                           {"TOT_PATCH", QStringLiteral("付款合計")},
-                           {"OVER_PAY", QStringLiteral("溢付金額")}});
+                           {"TOT_PATCH", sideWording(QStringLiteral("付款合計"))},
+                           {"OVER_PAY", sideWording(QStringLiteral("溢付金額"))}});
     QFrame* paid = addTotals("PanelPaid", {});
     auto* paidLayout = static_cast<QHBoxLayout*>(paid->layout());
     for (const auto& [field, caption] :
-         QList<std::pair<const char*, QString>>{{"CASH_AMT", QStringLiteral("支付現金")},
+         QList<std::pair<const char*, QString>>{{"CASH_AMT", sideWording(QStringLiteral("支付現金"))},
                                                 {"BANK_IO", QStringLiteral("匯款金額")},
                                                 {"PAGE_AMT", QStringLiteral("票據金額")},
-                                                {"TAKE_PRE", QStringLiteral("取用預付")},
+                                                {"TAKE_PRE", sideWording(QStringLiteral("取用預付"))},
                                                 {"TOT_DISCOUNT", QStringLiteral("折讓金額")}}) {
         auto* e = new widgets::DBEdit(paid);
         e->setObjectName(QStringLiteral("PanelPaid_") + QString::fromLatin1(field));
@@ -472,7 +472,7 @@ QString TFormSettlement::sideMoney() const
 
 bool TFormSettlement::inForeignMoney() const
 {
-    return m_foreignRows || (settlesNoDocument() && core::isForeignMoney(sideMoney()));
+    return !m_rowsMoney.isEmpty() || (settlesNoDocument() && core::isForeignMoney(sideMoney()));
 }
 
 std::pair<QString, double> TFormSettlement::documentMoney()
@@ -494,7 +494,7 @@ std::pair<QString, double> TFormSettlement::documentMoney()
                                        {money});
         return {money, rateOrOne(rate)};
     }
-    if (!m_foreignRows)
+    if (m_rowsMoney.isEmpty())
         return {core::homeMoneyId(), 1};
     double amount = 0, local = 0, size = 0, sizeLocal = 0, open = 0, openLocal = 0;
     QString money;
@@ -548,16 +548,16 @@ void TFormSettlement::chequesInDocumentMoney()
     });
 }
 
-bool TFormSettlement::settlesForeignRows()
+QString TFormSettlement::storedRowsMoney()
 {
     if (!CDS_DataMaster->active() || CDS_DataMaster->isEmpty() || CDS_DataMaster->state() == data::DataSetState::Insert)
-        return false;
+        return {};
     return connection()
-        .scalar(QStringLiteral("SELECT FIRST 1 1 FROM (%1) R WHERE R.MASTERBILLID = ? AND "
+        .scalar(QStringLiteral("SELECT FIRST 1 TRIM(R.MONEY_ID) FROM (%1) R WHERE R.MASTERBILLID = ? AND "
                                "COALESCE(TRIM(R.MONEY_ID), '') NOT IN ('', ?)")
                     .arg(settledRowsSql(m_side)),
                 {M("MASTERBILLID")->asString(), core::homeMoneyId()})
-        .isValid();
+        .toString();
 }
 
 QString TFormSettlement::listCaption(const QString& field) const
@@ -570,9 +570,8 @@ QString TFormSettlement::listCaption(const QString& field) const
                                                   {QStringLiteral("OVER_PAY"), QStringLiteral("溢付金額")},
                                                   {QStringLiteral("REMARK"), QStringLiteral("備註")},
                                                   {QStringLiteral("EMPLOYEE_NAME"), QStringLiteral("人員名稱")}};
-    QString caption = captions.value(field);
-    if (!caption.isEmpty())
-        return caption;
+    if (const QString given = captions.value(field); !given.isEmpty())
+        return sideWording(given);
     return document::masterCaption(field, receipt() ? document::PartySide::Customer : document::PartySide::Supplier);
 }
 
@@ -580,16 +579,16 @@ QList<core::AmountRule> TFormSettlement::amountRules() const
 {
     using core::AmountKind;
     // What was paid and how: none of it below zero. What is due and the differences take either sign.
-    return {{"CASH_AMT", QStringLiteral("支付現金"), AmountKind::NotNegative},
+    return {{"CASH_AMT", sideWording(QStringLiteral("支付現金")), AmountKind::NotNegative},
             {"BANK_IO", QStringLiteral("匯款金額"), AmountKind::NotNegative},
             {"PAGE_AMT", QStringLiteral("票據金額"), AmountKind::NotNegative},
-            {"TAKE_PRE", QStringLiteral("取用預付"), AmountKind::NotNegative},
+            {"TAKE_PRE", sideWording(QStringLiteral("取用預付")), AmountKind::NotNegative},
             {"TOT_DISCOUNT", QStringLiteral("折讓金額"), AmountKind::NotNegative},
-            {"TOT_NPAY", QStringLiteral("應付金額"), AmountKind::Any},
+            {"TOT_NPAY", sideWording(QStringLiteral("應付金額")), AmountKind::Any},
             {"TOTAL_PLUS", QStringLiteral("加減項額"), AmountKind::Any},
-            {"TOT_PATCH", QStringLiteral("付款合計"), AmountKind::Any},
+            {"TOT_PATCH", sideWording(QStringLiteral("付款合計")), AmountKind::Any},
             {"TOT_PATCHEDAMT", QStringLiteral("已沖小計"), AmountKind::Any},
-            {"OVER_PAY", QStringLiteral("溢付金額"), AmountKind::Any},
+            {"OVER_PAY", sideWording(QStringLiteral("溢付金額")), AmountKind::Any},
             {"INVOICE_TOTAMT", QStringLiteral("發票金額"), AmountKind::Any}};
 }
 
@@ -611,6 +610,7 @@ QList<document::TFormBill::HeaderCheck> TFormSettlement::headerChecks() const
 void TFormSettlement::CDS_DataMasterAfterOpen()
 {
     TFormBillBase::CDS_DataMasterAfterOpen();
+    M("EMPLOYEE_ID")->setDisplayLabel(sideWording(QStringLiteral("付款人員")));
     for (const char* name : {"CASH_AMT", "BANK_IO", "PAGE_AMT", "TAKE_PRE", "TOT_DISCOUNT"}) {
         M(name)->onValidate = [this](Field& f) { paidChanged(f); };
         data::roundAsWritten(*M(name), [this](double v) { return core::RoundNum(v, paidDecimals()); });
@@ -709,11 +709,17 @@ void TFormSettlement::CDS_DataMasterAfterScroll()
     Ed_BankIOID->setText(remittanceNumber());
     // The boxes showed the record's figures as the scroll reached them, before its currency was
     // known here: they show them again at its decimals.
-    if (const bool foreign = settlesForeignRows(); foreign != m_foreignRows) {
-        m_foreignRows = foreign;
+    if (QString money = storedRowsMoney(); money != m_rowsMoney) {
+        m_rowsMoney = std::move(money);
         masterSource->setEnabled(false);
         masterSource->setEnabled(true);
     }
+    showDocumentMoney();
+}
+
+void TFormSettlement::showDocumentMoney()
+{
+    showAmountsMoney(inForeignMoney() ? documentMoney().first : QString());
 }
 
 QString TFormSettlement::remittanceNumber()
@@ -730,7 +736,8 @@ void TFormSettlement::CDS_DataMasterNewRecord()
 {
     TFormBillBase::CDS_DataMasterNewRecord();
     m_openWithoutThis.clear();
-    m_foreignRows = false;
+    m_rowsMoney.clear();
+    showDocumentMoney();
     const QDate today = QDate::currentDate();
     const QString format = QStringLiteral("yyyy/MM/dd");
     M("PAY_DATE")->setAsString(today.toString(format));
@@ -753,7 +760,8 @@ void TFormSettlement::paidChanged(Field& field)
     const double take =
         qstrcmp(field.fieldName().toLatin1().constData(), "TAKE_PRE") == 0 ? field.asFloat() : M("TAKE_PRE")->asFloat();
     if (take > M("PRE_PAY")->asFloat()) {
-        ui::showWarning(QStringLiteral("取用預付大於預付金額"));
+        ui::showWarning(sideWording(QStringLiteral("取用預付")) + QStringLiteral("大於") +
+                        sideWording(QStringLiteral("預付金額")));
         throw platform::SilentAbort();
     }
     QMetaObject::invokeMethod(
@@ -835,7 +843,7 @@ void TFormSettlement::CDS_DataMasterBeforePost()
             !refusal.isEmpty())
             refuse(refusal);
     if (!sameAmount(M("TOT_NPAY")->asFloat(), M("TOT_PATCHEDAMT")->asFloat()) &&
-        !ui::confirm(QStringLiteral("應付金額與已沖小計不平衡.  確定存檔?"), ui::No))
+        !ui::confirm(sideWording(QStringLiteral("應付金額")) + QStringLiteral("與已沖小計不平衡.  確定存檔?"), ui::No))
         throw platform::SilentAbort();
     numberIfNew();
     stampLines();

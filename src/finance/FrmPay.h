@@ -69,6 +69,8 @@ class TFormSettlement : public document::TFormBillBase {
 
     core::SettleSide side() const { return m_side; }
     bool receipt() const { return m_side == core::SettleSide::Receipt; }
+    /// A payment's caption as this side words it.
+    QString sideWording(const QString& payable) const { return sideCaption(payable, receipt()); }
 
     QString listCaption(const QString& field) const override;
     void CDS_DataMasterAfterOpen() override;
@@ -163,9 +165,9 @@ class TFormSettlement : public document::TFormBillBase {
     /// least cents when the documents are in a foreign currency.
     int rowDecimals() const;
     int paidDecimals() const;
-    /// Whether the settled documents of the current payment or receipt are in a foreign currency,
-    /// from its stored rows.
-    bool settlesForeignRows();
+    /// The foreign currency the settled documents of the current payment or receipt are in, from
+    /// its stored rows; empty for the firm's own.
+    QString storedRowsMoney();
     /// The currency and rate of the document's amounts, which its own cheques take: those of the
     /// documents it settles, at their rates weighed by what it settles of each (by what they have
     /// open while nothing is settled), as its voucher books them; the home currency when it settles
@@ -207,7 +209,9 @@ class TFormSettlement : public document::TFormBillBase {
     /// Per "mark/number": what a stored payment's documents had open without it when it was opened
     /// for edit; its rows' SURPLUS copies date from the first load.
     QHash<QString, double> m_openWithoutThis;
-    bool m_foreignRows = false; ///< its settled documents are in a foreign currency
+    QString m_rowsMoney; ///< the foreign currency its settled documents are in; empty for the firm's own
+    /// The currency beside the amounts: the document's where it is a foreign one.
+    void showDocumentMoney();
 };
 
 class TFormPay : public TFormSettlement {

@@ -44,7 +44,7 @@ void TFormSettlement::loadOpenDocuments()
             leftOut << d.number;
             return true;
         });
-        m_foreignRows = core::isForeignMoney(open.front().moneyId);
+        m_rowsMoney = currency(open.front());
     }
     const QString number = M("MASTERBILLID")->asString();
     {
@@ -75,6 +75,7 @@ void TFormSettlement::loadOpenDocuments()
         CDS_DataSub->first();
     }
     CalcBillTotal();
+    showDocumentMoney();
     if (!leftOut.isEmpty())
         ui::showMessage(QStringLiteral("一張%1只沖同一幣別的單據, 以下其他幣別的單據未載入:\n%2")
                             .arg(receipt() ? QStringLiteral("收款單") : QStringLiteral("付款單"),
@@ -115,10 +116,11 @@ void TFormSettlement::patchValidate(Field& field)
     if (!settlesPast(field.asFloat(), open))
         return;
     const QString amount = core::decimalsFormat(rowDecimals());
-    ui::showWarning(QStringLiteral("第%1列 %2 %3 沖帳金額 %4 超過未付金額 %5..!")
+    ui::showWarning(QStringLiteral("第%1列 %2 %3 沖帳金額 %4 超過%5 %6..!")
                         .arg(CDS_DataSub->recNo())
                         .arg(L("TRAN_FLAG")->asString(), L("TRAN_BILLID")->asString(),
-                             platform::formatFloat(amount, field.asFloat()), platform::formatFloat(amount, open)));
+                             platform::formatFloat(amount, field.asFloat()), sideWording(QStringLiteral("未付金額")),
+                             platform::formatFloat(amount, open)));
     throw platform::SilentAbort();
 }
 

@@ -1,6 +1,7 @@
 // A clerk enters a whole sale with the keyboard only: header, three lines, save.
 #include "SaleFixture.h"
 
+#include "core/LocalMoney.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Messages.h"
 #include "platform/widgets/DataGrid.h"
@@ -9,8 +10,11 @@
 #include "support/LineGridChecks.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 
 namespace saletest {
 
@@ -403,6 +407,62 @@ TEST_F(SaleKeys, ADollarSalesLinesShowTheCentsTheyAreStoredWith)
             EXPECT_EQ(f.linesGrid->model()->index(0, c).data(Qt::DisplayRole).toString(), QLatin1String(shownText))
                 << column;
         }
+    }
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// The rate follows the currency while the box still has the focus, as it does when a code typed
+// is left by Enter: a row of its list clicked, a code pasted. A sale saved at once by a click on the
+// save button books that rate on its header and its line.
+TEST_F(SaleKeys, TheRateFollowsTheCurrencyHoweverItIsChosen)
+{
+    testsupport::DialogScript script;
+    exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
+         "MATCHING (MONEY_ID)");
+    sales::TFormCustSale& f = shown();
+    const auto typeOverCurrency = [&] {
+        QTest::mouseClick(f.currencyBox->lineEdit(), Qt::LeftButton);
+        press(Qt::Key_A, Qt::ControlModifier);
+    };
+    const struct {
+        const char* way;
+        std::function<void()> choose;
+        const char* money;
+        const char* rate;
+        bool staysInBox;
+    } ways[] = {
+        {"mouse", [&] { testsupport::pickWithMouse(f.currencyBox, QStringLiteral("USD")); }, "USD", "31.5", true},
+        {"paste",
+         [&] {
+             QGuiApplication::clipboard()->setText(QStringLiteral("USD"));
+             typeOverCurrency();
+             press(Qt::Key_V, Qt::ControlModifier);
+         },
+         "USD", "31.5", true},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        press(Qt::Key_F5);
+        press(Qt::Key_Return);
+        type("C01");
+        press(Qt::Key_Return);
+        type("P1");
+        press(Qt::Key_Return);
+        ASSERT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), core::homeMoneyId());
+        w.choose();
+        EXPECT_EQ(f.currencyBox->hasFocus(), w.staysInBox);
+        EXPECT_EQ(text(f.CDS_DataMaster, "MONEY_ID"), w.money);
+        EXPECT_EQ(f.DBEditMoneyRate->text(), w.rate);
+        testsupport::click(f.saveButton);
+        ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        db::Query stored(conn(), QStringLiteral("SELECT M.MONEY_RATE, D.MONEY_RATE FROM CUSTSALE_MASTER M JOIN "
+                                                "CUSTSALE_DETAIL D ON D.MASTERBILLID = M.MASTERBILLID WHERE "
+                                                "M.MASTERBILLID = ?"));
+        stored.bind(0, text(f.CDS_DataMaster, "MASTERBILLID"));
+        stored.open();
+        ASSERT_TRUE(stored.next());
+        EXPECT_EQ(stored.asFloat(0), QString::fromLatin1(w.rate).toDouble());
+        EXPECT_EQ(stored.asFloat(1), QString::fromLatin1(w.rate).toDouble());
     }
     EXPECT_EQ(script.pending(), 0);
 }

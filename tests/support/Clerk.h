@@ -7,14 +7,18 @@
 #include "platform/widgets/DataControls.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
@@ -137,6 +141,29 @@ inline void click(QWidget* control, QPoint at = {})
     settle();
 }
 
+/// Picks a row of a look-up box's list with the mouse: a click on the box's arrow drops the list
+/// down, a click on the row whose shown column reads `text` takes it. The focus stays in the box.
+inline void pickWithMouse(QComboBox* box, const QString& text)
+{
+    ASSERT_NE(box, nullptr);
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    const QRect arrow = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, arrow.center());
+    settle();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible()) << "the arrow dropped no list down";
+    const QModelIndexList rows =
+        box->model()->match(box->model()->index(0, box->modelColumn()), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+    ASSERT_FALSE(rows.isEmpty()) << "no row " << text.toStdString();
+    list->scrollTo(rows.first());
+    // The list lets a release pass only once a double click's time went by since it dropped down.
+    QTest::qWait(QApplication::doubleClickInterval() + 20);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows.first()).center());
+    settle();
+}
+
 /// A double click on a control (at its middle, or at a place in it: a grid's cell), the queue let run.
 inline void doubleClick(QWidget* control, QPoint at = {})
 {
@@ -201,6 +228,19 @@ inline QStringList rawHeadings(const QTableView& table)
         if (rawName.match(heading).hasMatch())
             out << heading;
     return out;
+}
+
+/// The words a clerk reads on a window: its labels, and the column titles of its grids and lists.
+inline QStringList wordsShown(const QWidget& window)
+{
+    QStringList words;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        words << label->text();
+    for (const QAbstractItemView* grid : window.findChildren<QAbstractItemView*>())
+        if (const QAbstractItemModel* model = grid->model())
+            for (int c = 0; c < model->columnCount(); ++c)
+                words << model->headerData(c, Qt::Horizontal).toString();
+    return words;
 }
 
 /// A step of a key sequence kept as data: one key with its modifiers, or a text typed key by key.

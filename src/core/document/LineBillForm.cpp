@@ -1,6 +1,7 @@
 #include "core/document/LineBillForm.h"
 
 #include "core/Globals.h"
+#include "core/LocalMoney.h"
 #include "core/document/DocumentRules.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/DocumentSettings.h"
@@ -9,6 +10,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/data/Provider.h"
+#include "platform/db/Connection.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/text/DateText.h"
 #include "platform/ui/Dialogs.h"
@@ -28,6 +30,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopedValueRollback>
@@ -253,6 +256,32 @@ QFrame* TFormBillBase::addTotals(const char* name, const QList<std::pair<const c
     return panel;
 }
 
+void TFormBillBase::showAmountsMoney(const QString& moneyId)
+{
+    auto* shown = PanelTotals->findChild<QLabel*>(QStringLiteral("LabelAmountsMoney"));
+    const QString money = moneyId.trimmed();
+    if (!core::isForeignMoney(money)) {
+        if (shown)
+            shown->hide();
+        return;
+    }
+    if (!shown) {
+        // Before the first group of totals, on their row.
+        QWidget* first = PanelTotals->layout()->count() ? PanelTotals->layout()->itemAt(0)->widget() : nullptr;
+        QWidget* row = first && first->layout() ? first : PanelTotals;
+        shown = new QLabel(row);
+        shown->setObjectName(QStringLiteral("LabelAmountsMoney"));
+        static_cast<QBoxLayout*>(row->layout())->insertWidget(0, shown);
+    }
+    const QString name =
+        connection()
+            .scalar(QStringLiteral("SELECT FIRST 1 MONEY_NAME FROM MONEY_ITEM WHERE MONEY_ID = ?"), {money})
+            .toString()
+            .trimmed();
+    shown->setText(QStringLiteral("幣別 %1").arg(name.isEmpty() ? money : money + QLatin1Char(' ') + name));
+    shown->show();
+}
+
 QGroupBox* TFormBillBase::buildLineLayoutTools(QWidget* page)
 {
     auto* box = new QGroupBox(QStringLiteral("明細設定"), page);
@@ -347,7 +376,12 @@ void TFormBillBase::bindBillHandlers()
     s.afterDelete = [this](ClientDataSet&) { CDS_DataSubAfterChange(); };
     s.onCalcFields = [this](ClientDataSet&) { CDS_DataSubCalcFields(); };
 
-    connect(insertLineButton, &QToolButton::clicked, this, ui::guard([this] { insertLine(); }));
+    connect(insertLineButton, &QToolButton::clicked, this, ui::guard([this] {
+                insertLine();
+                // The clerk goes on typing in the new line, wherever the focus was.
+                if (CDS_DataSub->state() == data::DataSetState::Insert)
+                    linesGrid->enterCurrentRow();
+            }));
     connect(deleteLineButton, &QToolButton::clicked, this, ui::guard([this] { deleteLine(); }));
     linesGrid->installEventFilter(this);
     enterWalksToNextLine(*linesGrid, *CDS_DataSub, firstTypedColumn());

@@ -146,6 +146,9 @@ class TFormBillBase : public TFormBill {
     QFrame* totalsPanel(const char* name, const QList<std::pair<const char*, QString>>& boxes);
     /// The same, added to PanelTotals' row.
     QFrame* addTotals(const char* name, const QList<std::pair<const char*, QString>>& boxes);
+    /// The currency the totals are in, shown before them with its name where it is a foreign one, so
+    /// that a foreign amount never stands alone; none for the firm's own or an empty code.
+    void showAmountsMoney(const QString& moneyId);
     /// The line grid's layout tools on `page` ("明細設定": save, load and reset, the column check
     /// list); the caller places the box. The layout saved is applied when the form shows.
     QGroupBox* buildLineLayoutTools(QWidget* page);

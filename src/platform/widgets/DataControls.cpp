@@ -9,18 +9,23 @@
 #include "platform/ui/Dispatcher.h"
 #include "platform/widgets/DataGrid.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTimer>
+#include <memory>
+#include <utility>
 
 namespace widgets {
 
@@ -718,6 +723,11 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
         }
         setEditText(key);
         m_modified = true;
+        // A row taken from the list is a whole code: it is written at once, so that what follows
+        // from it (a currency's rate, a party's name) shows and counts before the box is left. A code
+        // completed while it is being typed waits for the box to be left.
+        if (std::exchange(m_pickedFromList, false))
+            writeToField();
     });
 }
 
@@ -766,6 +776,7 @@ void LookupCombo::setLookup(data::DataSource* source, const QString& keyField, c
     setModel(model);
     setView(view);
     view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
     // The list being read clears the box or makes it take its first row; the code in it stays.
     auto hold = [this] {
         m_held = {currentText(), lineEdit()->cursorPosition()};
@@ -825,6 +836,7 @@ void LookupCombo::showPopup()
         allowed = false;
     if (!allowed)
         return;
+    m_pickedFromList = false;
     // The completed part of a typed code stays selected, so that the next key replaces it.
     const int start = lineEdit()->selectionStart(), length = lineEdit()->selectedText().size();
     QComboBox::showPopup();
@@ -870,6 +882,12 @@ void LookupCombo::keyPressEvent(QKeyEvent* event)
     if (keyRefused(m_link, event))
         return;
     QComboBox::keyPressEvent(event);
+    if (event->matches(QKeySequence::Paste)) {
+        // A pasted code is a whole one, as a row taken from the list is.
+        hidePopup();
+        writeToField();
+        return;
+    }
     if (m_autoDropDown && changesText(event) && !view()->isVisible())
         showPopup();
     else if (changesText(event) && view()->isVisible())
@@ -883,8 +901,10 @@ void LookupCombo::leaveListByKey(const QKeyEvent& key, bool takeRow)
     hidePopup();
     if (row.isValid() && row.row() != currentIndex())
         setCurrentIndex(row.row());
-    if (row.isValid())
+    if (row.isValid()) {
+        m_pickedFromList = true;
         emit activated(row.row());
+    }
     // The key then does what it does in a closed box, so that typing goes on in the next one
     // rather than into the list.
     QKeyEvent again(QEvent::KeyPress, key.key(), key.modifiers(), key.text());
@@ -926,6 +946,17 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event)
                 leaveListByKey(*key, enter);
             return true;
         }
+    }
+    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease)
+        m_pickedFromList = true; // the list takes the row under the mouse next
+    if (watched == lineEdit() && event->type() == QEvent::ContextMenu) {
+        // The menu's paste writes its code at once, as the paste key does.
+        std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
+        for (QAction* action : menu->actions())
+            if (action->objectName() == QLatin1String("edit-paste"))
+                connect(action, &QAction::triggered, this, [this] { writeToField(); });
+        menu->exec(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     }
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
         ui::guarded([this] { emit dblClicked(); });

@@ -203,7 +203,8 @@ class DBLookupComboBox : public QComboBox {
 
 /// Look-up combo: stores and shows a key value; drops down a grid of several columns of a look-up
 /// set. beforeDropDown may open or refresh the list, or refuse (return false) so nothing drops down.
-/// Typed text goes to the field (and its validation) on exit. Esc clears it.
+/// Typed text goes to the field (and its validation) on exit; a row taken from the list, by mouse or
+/// key, and a pasted code at once. Esc clears it.
 class LookupCombo : public QComboBox {
     Q_OBJECT
   public:
@@ -249,6 +250,7 @@ class LookupCombo : public QComboBox {
     bool m_modified = false;
     bool m_loading = false;
     bool m_holding = false;         ///< the list is being read: text changes are not the user's
+    bool m_pickedFromList = false;  ///< the row about to be taken was picked in the list, not completed
     std::pair<QString, int> m_held; ///< the text and cursor kept meanwhile
 };
 

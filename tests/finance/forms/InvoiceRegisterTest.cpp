@@ -260,6 +260,50 @@ TEST_F(InvoiceRegister, TheItemListWritesOnlyWhatTheRegistersRightsAllow)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// Each register is worded for its side: the sales register's documents are what is receivable, the
+// purchase register's what is payable, in the documents' columns and the footer.
+TEST_F(InvoiceRegister, EachRegisterIsWordedForItsSide)
+{
+    const QStringList payable{"應付金額", "未付金額", "沖帳後未付"};
+    const QStringList receivable{"應收金額", "未收金額", "沖帳後未收"};
+    const struct {
+        int item;
+        QStringList shown, notShown;
+    } cases[] = {{145, receivable, payable}, {144, payable, receivable}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto& f = open<finance::TFormInvoiceRegister>(c.item);
+        const QStringList words = testsupport::wordsShown(f);
+        for (const QString& word : c.shown)
+            EXPECT_TRUE(words.contains(word)) << word.toStdString();
+        EXPECT_TRUE(testsupport::wordsShown(*f.PanelTotals).contains(c.shown.first())) << "the footer";
+        for (const QString& word : c.notShown)
+            EXPECT_FALSE(words.contains(word)) << word.toStdString();
+    }
+}
+
+// 插入細項 clicked while the clerk is in the header leaves the keys in the new item line's code.
+TEST_F(InvoiceRegister, InsertingAnItemFromTheHeaderTypesIntoIt)
+{
+    testsupport::DialogScript script;
+    auto& f = open<finance::TFormInvoiceRegister>(145);
+    press(Qt::Key_F5);
+    type(f.partyBox, "C1");
+    press(Qt::Key_Tab);
+    f.documentPages->setCurrentWidget(f.itemGrid->parentWidget());
+    child(f, "DBEdit3")->setFocus();
+    click(f.insertItemButton);
+    ASSERT_EQ(QApplication::focusWidget(), f.itemGrid);
+    ASSERT_NE(f.itemGrid->selectedField(), nullptr);
+    EXPECT_EQ(f.itemGrid->selectedField()->fieldName(), "INVOICE_ITEMID");
+    testsupport::type("01");
+    press(Qt::Key_Return);
+    EXPECT_EQ(f.CDS_DataDetail->fieldByName("INVOICE_ITEMNAME")->asString(), QStringLiteral("貨款"));
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    f.cancelButton->click();
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(InvoiceRegister, ItemLinesInsertedBeforeALineAreStoredInTheOrderTheyStand)
 {
     testsupport::DialogScript script;

@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -1569,6 +1570,83 @@ TEST_F(PayForm, AStoredDollarReceiptShowsItsFooterInCentsWhenTheClerkComesBackTo
     QCoreApplication::processEvents();
     EXPECT_EQ(footer(), QStringLiteral("1,200 1,200 0 1,200 0 1,200 0 0 0 0"));
     EXPECT_BOOKS(conn());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A dollar payment names its currency beside its amounts, while it is typed and when the clerk comes
+// back to it; one in NT$ shows its amounts as they always were.
+TEST_F(PayForm, ADollarPaymentNamesItsCurrencyBesideItsAmounts)
+{
+    session->exec("UPDATE OR INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('USD', '美金', 31.5) "
+                  "MATCHING (MONEY_ID)");
+    session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('U1', '美商')");
+    session->exec("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME) VALUES ('U2', '本地')");
+    const QString usd = document("PURCHASE_MASTER", "SUPP_CORP", "U1", "進貨單", -3, 345, false);
+    conn().exec("UPDATE PURCHASE_MASTER SET MONEY_ID = 'USD', MONEY_RATE = 32 WHERE MASTERBILLID = ?", {usd});
+    document("PURCHASE_MASTER", "SUPP_CORP", "U2", "進貨單", -3, 500, false);
+    testsupport::DialogScript script;
+    auto& f = payment();
+    const auto currencyShown = [&] {
+        const auto* shown = f.findChild<QLabel*>(QStringLiteral("LabelAmountsMoney"));
+        return shown && shown->isVisible() ? shown->text() : QString();
+    };
+    const auto store = [&](const char* party, const char* cash, const QString& currency) {
+        start(f, party);
+        EXPECT_EQ(currencyShown(), currency) << party;
+        typeAmount(f, "CASH_AMT", cash);
+        click(f.settleButton);
+        press(Qt::Key_F8);
+        EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+        return field(f, "MASTERBILLID")->asString();
+    };
+    const QString dollars = store("U1", "345", QStringLiteral("幣別 USD 美金"));
+    EXPECT_EQ(child<QLineEdit>(f, "PanelDue_TOT_PATCH")->text(), "345.00");
+    testsupport::screenshot(&f, QStringLiteral("dollar_payment_currency"));
+    const QString local = store("U2", "500", QString());
+    ASSERT_TRUE(f.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), dollars));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(currencyShown(), QStringLiteral("幣別 USD 美金"));
+    ASSERT_TRUE(f.CDS_DataMaster->locate(QStringLiteral("MASTERBILLID"), local));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(currencyShown(), QString());
+    EXPECT_BOOKS(conn());
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// A receipt reads as money received, in its header, its footer, its documents' columns, its list
+// and its messages; a payment keeps the words of money paid.
+TEST_F(PayForm, AReceiptIsWordedAsMoneyReceivedAndAPaymentAsMoneyPaid)
+{
+    testsupport::DialogScript script;
+    const QStringList paid{"付款單號",   "付款日期", "預付金額", "應付金額", "未付金額",
+                           "沖帳後未付", "付款合計", "溢付金額", "支付現金", "取用預付"};
+    const QStringList received{"收款單號",   "收款日期", "預收金額", "應收金額", "未收金額",
+                               "沖帳後未收", "收款合計", "溢收金額", "收取現金", "取用預收"};
+    const struct {
+        bool receipt;
+        QStringList shown, notShown;
+        const char* party;
+        QString overdrawn; ///< what taking more prepayment than there is says
+    } cases[] = {
+        {true, received + QStringList{"業務人員", "客戶代號"}, paid, "C2", QStringLiteral("取用預收大於預收金額")},
+        {false, paid + QStringList{"付款人員", "廠商代號"}, received, "S2", QStringLiteral("取用預付大於預付金額")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.receipt ? "receipt" : "payment");
+        auto& f = c.receipt ? receipt() : payment();
+        const QStringList words = testsupport::wordsShown(f);
+        for (const QString& word : c.shown)
+            EXPECT_TRUE(words.contains(word)) << word.toStdString();
+        for (const QString& word : c.notShown)
+            EXPECT_FALSE(words.contains(word)) << word.toStdString();
+        EXPECT_EQ(field(f, "EMPLOYEE_ID")->displayLabel(), c.receipt ? "收款人員" : "付款人員");
+        start(f, c.party);
+        script.expectMessage(c.overdrawn);
+        typeAmount(f, "TAKE_PRE", "999999");
+        EXPECT_EQ(script.pending(), 0);
+        script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+        f.cancelButton->click();
+    }
     EXPECT_EQ(script.pending(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "finance/FrmAccountVoucher.h"
 #include "finance/forms/FinanceForms.h"
+#include "platform/data/MasterDetail.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
@@ -311,6 +312,31 @@ TEST_F(VoucherForm, LinesFollowTheCurrencyAndInsertedLinesKeepTheirPlace)
                number),
         QStringLiteral("1113 5101 5102 5103 2151"));
     EXPECT_EQ(count("SELECT COUNT(DISTINCT KEYINTIME) FROM ACCOUNTVOUCHER_DETAIL WHERE MASTERBILLID = ?", {number}), 5);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+// 插入細項 clicked while the clerk is in the header leaves the keys in the new line's first cell:
+// the line typed there stands where it was inserted.
+TEST_F(VoucherForm, InsertingALineFromTheHeaderTypesIntoIt)
+{
+    testsupport::DialogScript script;
+    auto& f = voucher();
+    start(f, "0");
+    line("1", "1113", "10");
+    line("2", "2151", "10");
+    if (f.CDS_DataSub->isEditing())
+        f.CDS_DataSub->cancel();
+    ASSERT_TRUE(f.CDS_DataSub->locate(QStringLiteral("ACCOUNT_ID"), QStringLiteral("2151")));
+    f.currencyBox->setFocus();
+    testsupport::click(f.insertLineButton);
+    ASSERT_EQ(QApplication::focusWidget(), f.linesGrid);
+    line("1", "5101", "5");
+    f.CDS_DataSub->checkBrowseMode();
+    QStringList accounts;
+    data::forEachRow(*f.CDS_DataSub, [&] { accounts << f.CDS_DataSub->fieldByName("ACCOUNT_ID")->asString(); });
+    EXPECT_EQ(accounts.mid(0, 3), QStringList({"1113", "5101", "2151"}));
+    script.expectMessage(QStringLiteral("確定放棄編輯"), ui::Yes);
+    f.cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
 }
 
