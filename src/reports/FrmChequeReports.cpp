@@ -179,7 +179,7 @@ ReportStatement chequeList(const Register& r, ListBy by, const ReportRun& run)
                  "b.BANK_ID, b.BANK_NAME, b.ACNT_NO, b.ACNT_CLASS FROM CHK_PAY a LEFT OUTER JOIN BANK_ACCOUNT b ON "
                  "a.ACNT_ID = b.ACNT_ID WHERE 1=1";
         if (by == ListBy::Date && numberRange(run))
-            w.add("a.CHK_ID BETWEEN " + w.bind(run.option("Ed_CHK_ID1")) + " AND " + w.bind(run.option("Ed_CHK_ID2")));
+            w.range("a.CHK_ID", core::RangeBetween, run.option("Ed_CHK_ID1"), run.option("Ed_CHK_ID2"));
     } else if (by == ListBy::Date) {
         select = "SELECT " + kReceivedColumns + " FROM CHK_RCV a WHERE 1=1";
     } else if (by == ListBy::Party) {

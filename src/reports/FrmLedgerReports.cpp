@@ -240,21 +240,6 @@ QString baseDate(const ReportRun& run)
     return run.option("ED_BaseDate");
 }
 
-/// The department range as a piece of the report's own, its values bound in `w` (a bound left empty
-/// leaves that side open, as every range panel does).
-QString departPiece(core::ReportConditions& w, const ReportRun& run, const QString& column)
-{
-    const core::RangeValue& r = run.range(ReportPanel::Depart);
-    const QString from = r.from.trimmed(), to = r.to.trimmed();
-    if (r.choice != core::RangeBetween || (from.isEmpty() && to.isEmpty()))
-        return {};
-    if (to.isEmpty())
-        return " AND " + column + " >= " + w.bind(from);
-    if (from.isEmpty())
-        return " AND " + column + " <= " + w.bind(to);
-    return " AND " + column + " BETWEEN " + w.bind(from) + " AND " + w.bind(to);
-}
-
 /// The balance sheet's rows: the groups' accounts at the base date, then the earnings rows;
 /// `sides` "1" the assets, "23" the liabilities and equity, empty all.
 ReportStatement balanceRows(const ReportRun& run, const QString& sides)
@@ -280,7 +265,7 @@ ReportStatement balanceRows(const ReportRun& run, const QString& sides)
                               "VARCHAR(50)), SUM(%4) FROM %5 WHERE %6 IN ('4','5','6','7','8') AND %7%8 GROUP BY 1, "
                               "2, 3, 4, 5")
             .arg(QString::number(seq), QLatin1String(account), QString::fromUtf8(name), net, kLines,
-                 head("ACCOUNT_ID", 1), dates, departPiece(w, run, "DEPART_ID"));
+                 head("ACCOUNT_ID", 1), dates, run.rangePiece(w, ReportPanel::Depart, "DEPART_ID"));
     };
     // Every balance is summed on its account's normal side already (a loan owed is a positive
     // liability), so the listed amount is the balance as it stands, as the side totals add it.
@@ -294,7 +279,7 @@ ReportStatement balanceRows(const ReportRun& run, const QString& sides)
                  byClass(klass, 30, [](const ClassTexts& c) { return c.total; }), klass,
                  byClass(klass, 30, [](const ClassTexts& c) { return c.label; }), groupNames, head("ACCOUNT_ID", 2),
                  base, kLines, codes.join(','));
-    sql += departPiece(w, run, "DEPART_ID") + " GROUP BY 1, 2, 3, 4, 5";
+    sql += run.rangePiece(w, ReportPanel::Depart, "DEPART_ID") + " GROUP BY 1, 2, 3, 4, 5";
     sql += earnings(1, "3331", "累計盈餘", "BILL_DATE < " + monthStart);
     sql += earnings(2, "3332", "本期損益", "BILL_DATE BETWEEN " + monthStart + " AND " + base);
     sql += ") x";

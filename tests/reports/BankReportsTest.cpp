@@ -10,6 +10,7 @@
 #include "preview/Output.h"
 #include "preview/Report.h"
 #include "preview/Template.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
@@ -649,6 +650,43 @@ TEST_F(BankReports, OneChequeNumberSelectsThatChequeAndARunClearsTheTextsItDoesN
     }
     EXPECT_EQ(form->CDS_DataFill->data().rowCount(), 4);
     EXPECT_TRUE(form->CDS->fieldByName("SField_5")->asString().isEmpty());
+    delete form.data();
+}
+
+// A cheque number typed longer than the register's twenty characters, in letters or in Chinese, finds
+// nothing, where the database refused the run before.
+TEST_F(BankReports, AChequeNumberLongerThanTheRegisterFindsNothing)
+{
+    QPointer<core::TFormReport> form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm2001001"));
+    form->show();
+    form->ED_IniDate->setText("2024/01/01");
+    form->ED_EndDate->setText("2024/12/31");
+    auto* first = qobject_cast<QLineEdit*>(form->control("Ed_CHK_ID1"));
+    auto* second = qobject_cast<QLineEdit*>(form->control("Ed_CHK_ID2"));
+    ASSERT_TRUE(first && second);
+    const struct {
+        QString typed;
+        QStringList found;
+    } cases[] = {
+        {QString::fromLatin1(kLongIssued), {QString::fromLatin1(kLongIssued)}},
+        {QString::fromLatin1(kLongIssued) + "1", {}},
+        // Longer than the column, and than its bytes too.
+        {QStringLiteral("應付票據號碼超過二十個字的一張支票號碼太長了"), {}},
+        {QStringLiteral("應付票據號碼超過二十個字的一張支票號碼太長了連它的位元組都放不下"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        testsupport::typeOver(first, c.typed);
+        testsupport::typeOver(second, {});
+        {
+            testsupport::DialogScript script;
+            script.expectMessage("Unable to Load DLL");
+            QTest::mouseClick(form->runButton, Qt::LeftButton);
+            EXPECT_EQ(script.pending(), 0);
+        }
+        EXPECT_EQ(second->text(), c.typed);
+        EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"CHK_ID"}), c.found);
+    }
     delete form.data();
 }
 

@@ -13,6 +13,7 @@
 #include "preview/Output.h"
 #include "preview/Report.h"
 #include "preview/Template.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 #include "support/TestDatabase.h"
@@ -683,6 +684,43 @@ TEST_F(LedgerReports, TheFormsTakeTheirOptionsFromTheScreen)
               "BC20240110001 BD20240120001");
     EXPECT_EQ(projects->CDS->fieldByName("SField_4")->asString(), "J1~J1");
     delete projects.data();
+}
+
+// A department typed longer than its column, in letters or in Chinese, finds nothing on the balance
+// sheet, as on every other report, where the database refused the run before.
+TEST_F(LedgerReports, ADepartmentLongerThanItsColumnFindsNothingOnTheBalanceSheet)
+{
+    const struct {
+        QString typed;
+        QStringList departments; ///< of the rows found
+    } cases[] = {
+        {QStringLiteral("D1"), {"D1"}},
+        {QStringLiteral("D1-ACCOUNTS"), {}},
+        // Longer than the column, and than its bytes too.
+        {QStringLiteral("資產負債表的部門代號太長"), {}},
+        {QStringLiteral("資產負債表上打得比部門代號欄位還要長的部門"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QPointer<core::TFormReport> form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm3001008"));
+        form->show();
+        testsupport::typeOver(form->option("ED_BaseDate"), "20240320");
+        const core::ReportRange& departments = form->range(ReportPanel::Depart);
+        testsupport::typeOver(departments.lower, c.typed);
+        testsupport::typeOver(departments.upper, c.typed);
+        {
+            testsupport::DialogScript script;
+            script.expectMessage("Unable to Load DLL");
+            QTest::mouseClick(form->runButton, Qt::LeftButton);
+            EXPECT_EQ(script.pending(), 0);
+        }
+        EXPECT_EQ(form->values().range(ReportPanel::Depart).from, c.typed);
+        QStringList found = rowsOf(form->CDS_DataFill->data(), {"DEPART_ID"});
+        found.removeDuplicates();
+        EXPECT_EQ(found, c.departments);
+        EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
+        delete form.data();
+    }
 }
 
 TEST_F(LedgerReports, ThePrintedStatementsShowTheirTitlesRowsAndSecondSets)

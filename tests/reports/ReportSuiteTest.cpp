@@ -320,6 +320,30 @@ TEST_F(ReportSuite, EveryReportRunsWithoutAWindowPrintsItsTitleAndCountAndLeaves
     }
 }
 
+// Whatever a clerk types into a report's boxes is bound at its own length: a code longer than any
+// column, in Chinese, is compared whole on every report instead of the database refusing the run.
+TEST_F(ReportSuite, EveryReportTakesCodesLongerThanTheirColumns)
+{
+    const QString longCode = QStringLiteral("一個比每一欄都長的代號").repeated(6);
+    core::ReportRun typed = wholeYear();
+    typed.options.insert("ED_BaseDate", "2024/12/31");
+    for (core::RangeValue& r : typed.ranges)
+        r = {core::RangeBetween, longCode, longCode, {longCode}};
+    for (const core::ReportDescription* report : core::registeredReports()) {
+        SCOPED_TRACE(report->number.toStdString());
+        core::ReportRun run = typed;
+        for (const core::ReportOption& o : report->options)
+            if (o.kind == core::ReportOption::Text)
+                run.options.insert(o.name, longCode);
+        try {
+            core::runReport(*report, run, session->connection());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(testsupport::rowsInWorkTables(session->connection()), 0);
+    }
+}
+
 TEST_F(ReportSuite, LineListingsMergeReturnsAndAllowancesWithTheirSigns)
 {
     const QStringList daily{"MASTERBILLID", "PROD_ID", "V_QTY", "QTY", "AMT", "TAX_AMT"};

@@ -6,6 +6,8 @@
 #include "platform/text/DateText.h"
 #include "platform/text/NumberText.h"
 
+#include <cmath>
+
 namespace data {
 
 Field::Field(ClientDataSet* set, const QString& name, FieldKind kind, int size, FieldRole role, bool persistent)
@@ -48,6 +50,14 @@ QString dateTimeText(const QDateTime& dt)
 [[noreturn]] void notValid(const Field& field, const QString& text, const char* kind)
 {
     throw platform::Error(platform::notValidMessage(field.displayLabel(), text, QString::fromUtf8(kind)));
+}
+
+/// A NaN differs even from itself, so a validator that writes back a number that differs would
+/// never settle; an infinity is no amount either. A calculated field shows what its formula gives.
+void refuseNonFinite(const Field& field, double value)
+{
+    if (!std::isfinite(value) && field.isNumeric() && !field.isCalculated())
+        notValid(field, platform::floatToStr(value), field.kind() == FieldKind::Float ? "數值" : "整數");
 }
 
 } // namespace
@@ -336,6 +346,8 @@ QVariant Field::convert(const QVariant& v) const
 
 void Field::setValue(const QVariant& value)
 {
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        refuseNonFinite(*this, value.toDouble());
     m_set->writeValue(*this, value);
 }
 
@@ -361,6 +373,7 @@ void Field::setAsInteger(qint64 value)
 
 void Field::setAsFloat(double value)
 {
+    refuseNonFinite(*this, value);
     m_set->writeFloat(*this, value);
 }
 

@@ -2,22 +2,28 @@
 
 #include "platform/data/Field.h"
 
+#include <QScopedValueRollback>
+
 namespace data {
 
 namespace {
 
 /// A validator that writes another value stores that one instead: the rounded number is written in
-/// the typed one's place, and that write runs the field's own validator.
+/// the typed one's place, and that write runs the field's own validator. The amended value is taken
+/// as it is, not amended again, so a value that never compares equal to its own rounding cannot
+/// send the write round for ever.
 struct RoundingValidator {
     Field::Event own;
     std::function<double(double)> rounding;
+    mutable bool amending = false;
 
     void operator()(Field& f) const
     {
-        if (!f.isNull()) {
+        if (!amending && !f.isNull()) {
             const double typed = f.asFloat();
             const double stored = rounding(typed);
             if (stored != typed) {
+                const QScopedValueRollback<bool> once(amending, true);
                 f.setAsFloat(stored);
                 return;
             }
@@ -33,6 +39,7 @@ struct UpperCaseValidator {
 
     void operator()(Field& f) const
     {
+        // Upper case is its own upper case: the amended text passes at once.
         if (const QString text = f.asString(); !f.isNull() && text != text.toUpper()) {
             f.setAsString(text.toUpper());
             return;

@@ -179,6 +179,30 @@ TEST_F(ChequeForms, AReceivedChequesAmountIsKeptAtItsCurrencysDecimals)
     }
 }
 
+// A face amount that is no number, pasted or written by the program, is refused naming its box, and
+// the cheque is registered with the amount it held.
+TEST_F(ChequeForms, AReceivedChequesAmountThatIsNotANumberIsRefused)
+{
+    auto& form = open<finance::TFormChkRcv>(57);
+    DialogScript script;
+    form.newButton->click();
+    type(form.partyBox, QStringLiteral("C1"));
+    QTest::keyClick(form.partyBox, Qt::Key_Tab);
+    type(form.currencyBox, QStringLiteral("USD"));
+    QTest::keyClick(form.currencyBox, Qt::Key_Tab);
+    type(form.chequeNumberBox, QStringLiteral("R-NAN"));
+    QTest::keyClick(form.chequeNumberBox, Qt::Key_Tab);
+    auto* amount = child<widgets::DBEdit>(form, "DBEdit12");
+    type(amount, QStringLiteral("100"));
+    QTest::keyClick(amount, Qt::Key_Tab);
+    ASSERT_DOUBLE_EQ(field(form, "CURR_AMT")->asFloat(), 3050);
+    refusesAmountsThatAreNotNumbers(form, amount, "AMT", "CURR_AMT", QStringLiteral("票面金額"));
+    form.saveButton->click();
+    ASSERT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(testsupport::rowText(conn(), "SELECT AMT, CURR_AMT FROM CHK_RCV WHERE CHK_ID = 'R-NAN'"), "100,3050");
+    EXPECT_EQ(script.pending(), 0);
+}
+
 TEST_F(ChequeForms, ApprovalLocksAReceivedChequeAndTheDeleteTakesItsVoucher)
 {
     received("R-200");

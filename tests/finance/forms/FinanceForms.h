@@ -6,8 +6,10 @@
 #include "core/FrmDataClass.h"
 #include "core/MainWindowLink.h"
 #include "finance/BooksCheck.h"
+#include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Query.h"
+#include "platform/text/NumberText.h"
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataGrid.h"
@@ -17,10 +19,12 @@
 #include "support/ProgramSession.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -144,6 +148,44 @@ class FinanceForms : public ::testing::Test {
     static data::Field* field(core::TFormDataClass& form, const char* name)
     {
         return form.CDS_DataMaster->fieldByName(QString::fromLatin1(name));
+    }
+    /// An amount that is no finite number, pasted into its box and left or written by the program, is
+    /// refused naming the field (`label`); the amount, its local amount and the box keep what they held.
+    static void refusesAmountsThatAreNotNumbers(core::TFormDataClass& form, QLineEdit* box, const char* amountField,
+                                                const char* localField, const QString& label)
+    {
+        data::Field* amount = field(form, amountField);
+        const data::Field* local = field(form, localField);
+        const QVariant amountBefore = amount->value(), localBefore = local->value();
+        testsupport::DialogScript script;
+        auto unchanged = [&] {
+            EXPECT_EQ(amount->value(), amountBefore);
+            EXPECT_EQ(local->value(), localBefore);
+            EXPECT_EQ(box->text(), box->hasFocus() ? amount->editText() : amount->displayText());
+        };
+        for (const char* pasted : {"nan", "inf", "-inf", "1e999"}) {
+            SCOPED_TRACE(pasted);
+            box->setFocus();
+            box->selectAll();
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(pasted));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(box->text(), QString::fromLatin1(pasted));
+            script.expectMessage(platform::notValidMessage(label, QString::fromLatin1(pasted), QStringLiteral("數值")));
+            QTest::keyClick(box, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(script.pending(), 0);
+            unchanged();
+        }
+        // As a computation, an import or another form's hand-over writes it.
+        for (const double written : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            SCOPED_TRACE(written);
+            script.expectMessage(
+                platform::notValidMessage(label, platform::floatToStr(written), QStringLiteral("數值")));
+            ui::guarded([&] { amount->setAsFloat(written); });
+            QCoreApplication::processEvents();
+            EXPECT_EQ(script.pending(), 0);
+            unchanged();
+        }
     }
 
   public:

@@ -525,6 +525,74 @@ TEST(Fields, ARoundedFieldStoresWhatItShowsHoweverItIsWritten)
     EXPECT_TRUE(amt->isNull());
 }
 
+// A NaN differs even from itself and an infinity is no amount: neither is taken, however it comes
+// and whatever the field does with a number, and the refusal names the field as a mistyped number's
+// does. The value before stays and no change is heard.
+TEST(Fields, ANumberThatIsNotFiniteIsRefusedByNameAndTheValueBeforeStays)
+{
+    ClientDataSet ds;
+    Field* price = ds.addField("PRICE", FieldKind::Float);
+    Field* amt = ds.addField("AMT", FieldKind::Float);
+    Field* checked = ds.addField("CHECKED", FieldKind::Float);
+    Field* qty = ds.addField("QTY", FieldKind::Integer);
+    ds.createDataSet();
+    int validated = 0;
+    checked->onValidate = [&](Field&) { ++validated; };
+    roundAsWritten(*amt, [](double v) { return std::round(v); });
+    const std::pair<Field*, const char*> fields[] = {
+        {price, "單價"}, {amt, "金額"}, {checked, "本幣金額"}, {qty, "數量"}};
+    ds.append();
+    int changes = 0;
+    for (const auto& [f, label] : fields) {
+        f->setDisplayLabel(QString::fromUtf8(label));
+        f->setAsFloat(7);
+        f->onChange = [&](Field&) { ++changes; };
+    }
+    validated = 0;
+    const struct {
+        const char* what;
+        std::function<void(Field&, double)> write;
+    } ways[] = {
+        {"as a double", [](Field& f, double v) { f.setAsFloat(v); }},
+        {"where it differs", [](Field& f, double v) { f.setAsFloatIfChanged(v); }},
+        {"as a variant", [](Field& f, double v) { f.setValue(QVariant(v)); }},
+        {"as a single", [](Field& f, double v) { f.setValue(QVariant(float(v))); }},
+    };
+    const std::pair<double, const char*> values[] = {{std::nan(""), "NAN"}, {HUGE_VAL, "INF"}, {-HUGE_VAL, "-INF"}};
+    for (const auto& [f, label] : fields)
+        for (const auto& w : ways)
+            for (const auto& [value, shown] : values) {
+                SCOPED_TRACE(f->fieldName().toStdString() + " " + w.what + " " + shown);
+                try {
+                    w.write(*f, value);
+                    ADD_FAILURE() << "taken";
+                } catch (const platform::Error& e) {
+                    EXPECT_EQ(e.message(),
+                              platform::notValidMessage(QString::fromUtf8(label), QString::fromLatin1(shown),
+                                                        f == qty ? "整數" : "數值"));
+                }
+                EXPECT_EQ(f->asFloat(), 7);
+            }
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(validated, 0) << "a field's own check never sees such a number";
+}
+
+// The rounded number is written once in the typed one's place, even where a rounding would not
+// give the same number twice.
+TEST(Fields, ARoundedNumberIsWrittenOnceWhateverTheRoundingGivesForIt)
+{
+    ClientDataSet ds;
+    Field* amt = ds.addField("AMT", FieldKind::Float);
+    ds.createDataSet();
+    std::vector<double> validated;
+    amt->onValidate = [&](Field& f) { validated.push_back(f.asFloat()); };
+    roundAsWritten(*amt, [](double v) { return v + 0.5; });
+    ds.append();
+    amt->setAsFloat(1);
+    EXPECT_EQ(amt->asFloat(), 1.5);
+    EXPECT_EQ(validated, std::vector<double>{1.5});
+}
+
 TEST(Fields, CopiesAndInMemorySets)
 {
     ClientDataSet source;
