@@ -163,6 +163,13 @@ void TFormTidelark::fail(const QString& message)
     close();
 }
 
+void TFormTidelark::refuseUnsigned(const QString& archive)
+{
+    os::removeFile(archive);
+    qWarning().noquote() << "The update" << m_answer.newestVersion << "does not carry the maker's signature";
+    fail(signatureRefusal(m_answer.newestVersion));
+}
+
 void TFormTidelark::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -248,9 +255,12 @@ void TFormTidelark::offerAndDownload()
         return;
     }
 
+    // The boxes name the update by its version; paths and the transfer's words are for the log.
+    const QString version = m_answer.newestVersion;
     const QString folder = os::programPath(QStringLiteral("new"));
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        fail(QStringLiteral("無法建立資料夾 ") + folder);
+        qWarning().noquote() << "The folder for the update" << version << "could not be made:" << folder;
+        fail(QStringLiteral("新版本 %1 無法下載:程式資料夾中無法建立 new 資料夾,系統未更新..").arg(version));
         return;
     }
     const QString archive = os::programPath(kArchive);
@@ -262,13 +272,13 @@ void TFormTidelark::offerAndDownload()
     options.userAgent = QCoreApplication::applicationName();
     options.progress = [this](qint64 total, qint64 received) { showProgress(total, received); };
     if (!os::downloadToFile(downloadUrl(host(), m_answer.fileNumber, QDateTime::currentDateTime()), archive, options)) {
-        fail(QStringLiteral("更新檔下載失敗,系統未更新.."));
+        qWarning().noquote() << "The download of the update" << version << "failed";
+        fail(QStringLiteral("新版本 %1 的更新檔下載失敗,系統未更新..").arg(version));
         return;
     }
     // Nothing downloaded is unpacked before it proves to come from the maker.
     if (!os::verifyFileSignature(archive, m_answer.signature, readPublicKey())) {
-        os::removeFile(archive);
-        fail(QStringLiteral("更新檔驗證失敗..! 已刪除下載的檔案,系統未更新."));
+        refuseUnsigned(archive);
         return;
     }
     ui::showInformation(QStringLiteral("檔案下載完成..."), windowTitle());
@@ -311,8 +321,7 @@ void TFormTidelark::unpackWhenClosed()
         const QString copy = own.path() + QStringLiteral("/archive");
         if (!own.isValid() || !QFile::copy(archive, copy) ||
             !os::verifyFileSignature(copy, m_answer.signature, readPublicKey())) {
-            os::removeFile(archive);
-            fail(QStringLiteral("更新檔驗證失敗..! 已刪除下載的檔案,系統未更新."));
+            refuseUnsigned(archive);
             return;
         }
         try {

@@ -54,6 +54,8 @@ class TFormTidelark : public QWidget {
     /// Reports a failure of the check when the user asked for it, then ends.
     void endCheck(const QString& message);
     void fail(const QString& message);
+    /// Deletes a downloaded archive that does not prove to come from the maker, and says so.
+    void refuseUnsigned(const QString& archive);
     QString host() const;
     void showProgress(qint64 total, qint64 received);
 

@@ -109,6 +109,11 @@ QString refusalReason(const platform::Error& error)
 }
 } // namespace
 
+QString signatureRefusal(const QString& version)
+{
+    return QStringLiteral("新版本 %1 的更新檔驗證失敗..! 已刪除下載的檔案,系統未更新.").arg(version);
+}
+
 QString unpackRefusal(const platform::Error& error, const QString& version)
 {
     return QStringLiteral("新版本 %1 的更新檔%2..\n已刪除下載的檔案,系統未更新.").arg(version, refusalReason(error));

@@ -45,6 +45,9 @@ QString versionRequestUrl(const QString& host, const Version& current, const QTi
 /// The archive request; the file number comes from the server and is percent-encoded.
 QString downloadUrl(const QString& host, const QString& fileNumber, const QDateTime& now);
 
+/// What the user is told when the downloaded update to `version` does not prove to come from the maker.
+QString signatureRefusal(const QString& version);
+
 /// What the user is told when the update to `version` could not be unpacked or installed (the
 /// downloaded file is deleted then): the reason in the program's words, naming the update by its
 /// version, never a path or the unpacker's own text.

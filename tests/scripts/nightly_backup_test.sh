@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's nightly backup line, run as cron runs it under the usual umask, leaves the folder
-# and the file readable by their owner only, whether the folder is new or an older line made it.
+# and the file readable by their owner only, whether the folder is new or an older line made it and
+# left this weekday's file open to others.
 # Its paths are moved into a scratch folder and gbak is a stand-in that writes the file it is given.
 set -euo pipefail
 source_dir="$1"
@@ -26,7 +27,10 @@ printf 'export ISC_USER=TALLYVO ISC_PASSWORD=x DATABASE=localhost:/srv/x.fdb\n' 
 
 for folder in new older; do
   rm -rf "$work/backups"
-  [ "$folder" = new ] || mkdir -p -m 755 "$work/backups/tallyvo"
+  if [ "$folder" = older ]; then
+    mkdir -p -m 755 "$work/backups/tallyvo"
+    (umask 022 && printf 'last week' >"$work/backups/tallyvo/Dunmorel-$(date +%a).fbk")
+  fi
   (umask 022 && PATH="$work/tools:$PATH" sh -c "$command") || fail "$folder folder: the line failed: $command"
   file="$(ls "$work"/backups/tallyvo/Dunmorel-*.fbk)"
   [ "$(stat -c %a "$work/backups/tallyvo")" = 700 ] || fail "$folder folder: the folder is open to others"

@@ -343,7 +343,7 @@ TEST_F(Tidelark, AnArchiveThatIsNotTheMakersIsDeletedUnopened)
         c.spoil(server);
         testsupport::DialogScript script;
         acceptOffer(script);
-        script.expectMessage(QStringLiteral("更新檔驗證失敗..!"));
+        script.expectMessage(QStringLiteral("新版本 3.2.0.0 的更新檔驗證失敗..!"));
         TFormTidelark form({});
         runToEnd(form);
         EXPECT_FALSE(form.isVisible()) << c.what;
@@ -420,7 +420,7 @@ TEST_F(Tidelark, AnArchiveChangedWhileTheMainProgramIsWaitedForIsNotUnpacked)
     testsupport::writeTar(other, {{"rtm/a.rtm", "changed"}});
     QFile::remove(dir + "/new/Tallyvo.rar");
     ASSERT_TRUE(QFile::copy(other, dir + "/new/Tallyvo.rar"));
-    script.expectMessage(QStringLiteral("更新檔驗證失敗..!"));
+    script.expectMessage(QStringLiteral("新版本 3.2.0.0 的更新檔驗證失敗..!"));
     mainClass.reset();
     pumpUntil([&] { return !form.isVisible(); });
     EXPECT_FALSE(form.isVisible());
@@ -437,7 +437,7 @@ TEST_F(Tidelark, AFailedDownloadIsReportedAndChangesNothing)
     QDir(dir + "/new").removeRecursively(); // the folder is created when missing
     testsupport::DialogScript script;
     acceptOffer(script);
-    script.expectMessage(QStringLiteral("更新檔下載失敗"));
+    script.expectMessage(QStringLiteral("新版本 3.2.0.0 的更新檔下載失敗"));
     TFormTidelark form({});
     runToEnd(form);
     EXPECT_FALSE(form.isVisible());
@@ -445,6 +445,27 @@ TEST_F(Tidelark, AFailedDownloadIsReportedAndChangesNothing)
     EXPECT_TRUE(newFolder().isEmpty());
     EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"});
     EXPECT_TRUE(restarts().isEmpty());
+}
+
+// A folder for the download that cannot be made is told by the update's version, not by a path.
+TEST_F(Tidelark, AFolderForTheDownloadThatCannotBeMadeIsToldWithoutAPath)
+{
+    offer({{"rtm/a.rtm", "new"}});
+    QDir(dir + "/new").removeRecursively();
+    QFile inTheWay(dir + "/new"); // a file where the folder belongs
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    testsupport::DialogScript script;
+    acceptOffer(script);
+    script.expectMessage(QStringLiteral("新版本 3.2.0.0 無法下載"));
+    TFormTidelark form({});
+    runToEnd(form);
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_FALSE(script.messages().empty());
+    const QString box = script.messages().back().text;
+    EXPECT_FALSE(box.contains(QLatin1Char('/'))) << box.toStdString();
+    EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"});
+    EXPECT_EQ(script.pending(), 0);
 }
 
 } // namespace
