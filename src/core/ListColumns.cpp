@@ -92,7 +92,9 @@ void maskCosts(data::ClientDataSet& set, const QStringList& madeFromCosts)
 
 bool columnShown(const QString& field)
 {
-    if (field.compare(QLatin1String("WUID"), Qt::CaseInsensitive) == 0)
+    // The row's own id, and product columns kept for the point-of-sale tills that no form here reads.
+    static const QStringList unread{"WUID", "FREE_TAX", "SEC_DIS"};
+    if (unread.contains(field.trimmed(), Qt::CaseInsensitive))
         return false;
     return seesCosts() || !isCostColumn(field);
 }
