@@ -74,8 +74,9 @@ QString costMask()
 bool isCostColumn(const QString& field)
 {
     // The product's costs, a pack's purchase price, a line's cost, and the profits that give a cost away.
-    static const QStringList costs{"FIRST_COST", "STD_COST", "AVG_COST",     "MAVG_COST", "LAST_COST",  "NETAVG_COST",
-                                   "T_COST",     "DE_COST",  "PACK_INPRICE", "PRFS",      "STD_PROFIT", "T_PROFIT"};
+    static const QStringList costs{"FIRST_COST",  "STD_COST", "AVG_COST",  "MAVG_COST",    "LAST_COST",
+                                   "NETAVG_COST", "T_COST",   "DE_COST",   "PACK_INPRICE", "PRFS",
+                                   "STD_PROFIT",  "T_PROFIT", "T_STD_COST"};
     return costs.contains(field.trimmed(), Qt::CaseInsensitive);
 }
 
