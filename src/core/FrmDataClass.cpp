@@ -872,9 +872,9 @@ void TFormDataClass::showRightsOnControls()
     // Read once for the item and role the form stands for, not at every reopening of its list.
     const QString item = itemNumber();
     const QString shownFor = sLoginOrg_id + QLatin1Char('\n') + item;
-    if (property("rightsShownFor").toString() == shownFor)
+    if (m_rightsShownFor == shownFor)
         return;
-    setProperty("rightsShownFor", shownFor);
+    m_rightsShownFor = shownFor;
     for (RightControl& c : m_rightControls) {
         if (!c.control)
             continue;

@@ -267,6 +267,7 @@ class TFormDataClass : public ui::Form {
         bool disabledByRight = false;
     };
     std::vector<RightControl> m_rightControls;
+    QString m_rightsShownFor; ///< role and item the controls were last enabled for
 };
 
 } // namespace core

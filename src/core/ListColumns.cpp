@@ -74,8 +74,9 @@ QString costMask()
 bool isCostColumn(const QString& field)
 {
     // The product's costs, a pack's purchase price, a line's cost, and the profits that give a cost away.
-    static const QStringList costs{"FIRST_COST", "STD_COST", "AVG_COST",     "MAVG_COST", "LAST_COST",  "NETAVG_COST",
-                                   "T_COST",     "DE_COST",  "PACK_INPRICE", "PRFS",      "STD_PROFIT", "T_PROFIT"};
+    static const QStringList costs{"FIRST_COST",  "STD_COST", "AVG_COST",  "MAVG_COST",    "LAST_COST",
+                                   "NETAVG_COST", "T_COST",   "DE_COST",   "PACK_INPRICE", "PRFS",
+                                   "STD_PROFIT",  "T_PROFIT", "T_STD_COST"};
     return costs.contains(field.trimmed(), Qt::CaseInsensitive);
 }
 
@@ -92,7 +93,9 @@ void maskCosts(data::ClientDataSet& set, const QStringList& madeFromCosts)
 
 bool columnShown(const QString& field)
 {
-    if (field.compare(QLatin1String("WUID"), Qt::CaseInsensitive) == 0)
+    // The row's own id, and product columns kept for the point-of-sale tills that no form here reads.
+    static const QStringList unread{"WUID", "FREE_TAX", "SEC_DIS"};
+    if (unread.contains(field.trimmed(), Qt::CaseInsensitive))
         return false;
     return seesCosts() || !isCostColumn(field);
 }

@@ -26,7 +26,8 @@ bool isCostColumn(const QString& field);
 void maskCosts(data::ClientDataSet& set, const QStringList& madeFromCosts = {});
 
 /// Whether a list may show the column to the clerk logged in: not a column of the system's own
-/// (WUID), and not a cost unless the clerk may see costs.
+/// (WUID) or one no form reads (the tills' FREE_TAX, SEC_DIS), and not a cost unless the clerk may
+/// see costs.
 bool columnShown(const QString& field);
 
 /// The caption of a column the program's lists share (product, pack and audit columns); empty for

@@ -1,6 +1,7 @@
 #include "stock/FrmBeforeQty.h"
 
 #include "core/Globals.h"
+#include "core/ListColumns.h"
 #include "core/MorvaneDataMod.h"
 #include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
@@ -144,6 +145,7 @@ void TFormBeforeQty::loadStock()
     CDS_DataMain->setParam(QStringLiteral("STOCK"), store);
     CDS_DataMain->setParam(QStringLiteral("STOCK2"), store);
     CDS_DataMain->open();
+    core::maskCosts(*CDS_DataMain);
 }
 
 void TFormBeforeQty::writeBack()

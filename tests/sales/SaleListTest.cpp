@@ -44,10 +44,17 @@ int listRow(QListWidget* list, const QString& title)
 }
 
 /// Answers the next table search by ticking the rows whose `field` is one of `values`.
-void pickRows(DialogScript& script, const QString& field, const QStringList& values)
+/// Picks the rows whose field holds the values; `headings` and `raw`, when given, take the headings
+/// shown and those that are a bare column name.
+void pickRows(DialogScript& script, const QString& field, const QStringList& values, QStringList* headings = nullptr,
+              QStringList* raw = nullptr)
 {
-    script.expectDialog("TFormSearchData", [field, values](QDialog& dlg) {
+    script.expectDialog("TFormSearchData", [field, values, headings, raw](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
+        if (headings)
+            *headings = testsupport::shownHeadings(*d.resultGrid);
+        if (raw)
+            *raw = testsupport::rawHeadings(*d.resultGrid);
         // A search by the field first when the list may not hold the rows.
         if (values.size() == 1) {
             d.fieldBox->setCurrentIndex(d.fieldNameBox->findText(field));
@@ -233,9 +240,13 @@ TEST_F(SaleListTest, HistoryPackAndSharedBarcodePickersFillTheLine)
     EXPECT_EQ(num(s, "B_PRICE"), 4000);
 
     // With shared barcodes the clerk chooses among the products carrying the barcode.
+    // Its list reads in captions: no column of the tills, none under its bare name.
     core::iBarcode_rule = 1;
-    pickRows(script, "PROD_ID", {"P4"});
+    QStringList headings, raw;
+    pickRows(script, "PROD_ID", {"P4"}, &headings, &raw);
     f.enterLine("4710000000011", 2);
+    EXPECT_TRUE(headings.contains(QStringLiteral("商品編號"))) << headings.join(',').toStdString();
+    EXPECT_EQ(raw, QStringList()) << headings.join(',').toStdString();
     EXPECT_EQ(text(s, "TEMPPRODID"), "P4");
     EXPECT_EQ(text(s, "PROD_NAME"), "螺絲起子組");
     EXPECT_EQ(num(s, "AMT"), 600);

@@ -8,6 +8,7 @@
 #include "platform/data/Field.h"
 #include "platform/data/MasterDetail.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "stock/FrmBeforeQty.h"
 #include "stock/FrmStockChg.h"
@@ -490,6 +491,27 @@ TEST_F(StockDocuments, OpeningQuantitiesAreWrittenForOneStoreAtOnce)
     script.expectMessage(QStringLiteral("離開後請別忘記做庫存重置或平均成本重置作業..!"));
     f.leave();
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A clerk without the cost right loads the store's opening quantities and reads no opening cost,
+// nor can type one; with the right the cost shows.
+TEST_F(StockDocuments, OpeningCostsShowOnlyWithTheCostRight)
+{
+    exec("UPDATE PRODUCT2 SET FIRST_COST = 4.25 WHERE PROD_ID = 'P1'");
+    for (const int seesCost : {0, 1}) {
+        SCOPED_TRACE(seesCost);
+        core::iLoginSeek_cost = seesCost;
+        auto& f = open<stock::TFormBeforeQty>("TFormBeforeQty", "app=48<期初數量輸入>");
+        testsupport::click(f.loadStockButton);
+        data::ClientDataSet* d = f.CDS_DataMain;
+        ASSERT_TRUE(d->locate(QStringLiteral("PROD_ID"), QStringLiteral("P1")));
+        const QStringList headings = testsupport::shownHeadings(*f.entryGrid);
+        const QString cost =
+            testsupport::shownRow(*f.entryGrid, d->currentIndex()).value(headings.indexOf(QStringLiteral("期初成本")));
+        EXPECT_EQ(cost, seesCost == 1 ? QStringLiteral("4.25") : QStringLiteral("*****"));
+        EXPECT_EQ(d->fieldByName("FIRST_COST")->personMayEdit(), seesCost == 1);
+        forms.clear();
+    }
 }
 
 TEST_F(StockDocuments, AFailingOpeningRowLeavesNothingWritten)

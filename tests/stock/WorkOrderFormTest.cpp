@@ -8,6 +8,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "stock/FrmAsmWork.h"
 #include "stock/FrmOpenWork.h"
@@ -141,6 +142,41 @@ TEST_F(WorkOrderTest, AssemblyIsExplodedCostedSavedResavedAndDeleted)
     EXPECT_DOUBLE_EQ(onHand("KIT"), 100);
     EXPECT_DOUBLE_EQ(onHand("SCREW"), 100);
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A clerk without the cost right reads no cost on the order's lines, and cannot type one; with the
+// right every cost shows.
+TEST_F(WorkOrderTest, LineCostsShowOnlyWithTheCostRight)
+{
+    for (const int seesCost : {0, 1}) {
+        SCOPED_TRACE(seesCost);
+        core::iLoginSeek_cost = seesCost;
+        DialogScript script;
+        auto& f = openForm<stock::TFormAsmWork>("TFormAsmWork", "app=131<組合加工>");
+        f.newButton->click();
+        f.enterProduced("KIT", 2);
+        testsupport::click(f.explodeRequirementsButton);
+        data::ClientDataSet* consumed = f.consumedLines;
+        ASSERT_TRUE(consumed->locate("PROD_ID", "BOARD"));
+        const QStringList headings = testsupport::shownHeadings(*f.consumedGrid);
+        const QStringList row = testsupport::shownRow(*f.consumedGrid, consumed->currentIndex());
+        ASSERT_EQ(headings.size(), row.size());
+        const auto cell = [&](const char* heading) { return row.value(headings.indexOf(QString::fromUtf8(heading))); };
+        const QString mask = QStringLiteral("*****");
+        // 2 boards at a standard cost of 7.
+        EXPECT_EQ(cell("單位成本") == mask, seesCost == 0) << row.join(',').toStdString();
+        EXPECT_EQ(cell("成本小計") == mask, seesCost == 0) << row.join(',').toStdString();
+        EXPECT_EQ(cell("單位成本").startsWith(QLatin1Char('7')), seesCost == 1) << row.join(',').toStdString();
+        EXPECT_EQ(consumed->fieldByName("COST")->personMayEdit(), seesCost == 1);
+        f.producedLines->first();
+        const QStringList producedHeadings = testsupport::shownHeadings(*f.producedGrid);
+        const QStringList produced = testsupport::shownRow(*f.producedGrid, f.producedLines->currentIndex());
+        for (const char* heading : {"標準成本", "標準成本小計"})
+            EXPECT_EQ(produced.value(producedHeadings.indexOf(QString::fromUtf8(heading))) == mask, seesCost == 0)
+                << heading << ' ' << produced.join(',').toStdString();
+        testsupport::screenshot(&f, QStringLiteral("asmwork_cost_%1").arg(seesCost));
+        forms.clear();
+    }
 }
 
 TEST_F(WorkOrderTest, AssemblyRefusals)

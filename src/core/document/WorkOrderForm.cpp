@@ -1,6 +1,7 @@
 #include "core/document/WorkOrderForm.h"
 
 #include "core/Globals.h"
+#include "core/ListColumns.h"
 #include "core/MorvaneDataMod.h"
 #include "core/document/DocumentSave.h"
 #include "core/document/DocumentSettings.h"
@@ -307,6 +308,9 @@ void TFormWorkOrder::bindLineFields(ClientDataSet& lines, bool produced)
             a.refusal.clear();
         a.fill(*f.dataSet(), connection());
     };
+    // A line's unit cost and subtotals are its product's costs times a quantity.
+    core::maskCosts(lines, {QStringLiteral("COST"), QStringLiteral("COST_AMT"), QStringLiteral("U_COST"),
+                            QStringLiteral("CACU_COST"), QStringLiteral("T_STD_AMT"), QStringLiteral("T_AVG_AMT")});
     linesOpened(lines, produced);
 }
 
@@ -358,6 +362,8 @@ void TFormWorkOrder::newPressed()
 void TFormWorkOrder::CDS_DataMasterAfterOpen()
 {
     TFormBill::CDS_DataMasterAfterOpen();
+    // The order's cost totals add up its lines' costs.
+    core::maskCosts(*CDS_DataMaster, {QStringLiteral("T_AVG_COST"), QStringLiteral("T_NEAR_COST")});
     CDS_DataMasterAfterScroll();
 }
 
