@@ -20,7 +20,8 @@ DialogScript::DialogScript() : m_previous(&ui::dialogs())
 
 DialogScript::~DialogScript()
 {
-    ui::setDialogService(nullptr);
+    // A script opened inside another (a helper's own) hands the boxes back to the outer one.
+    ui::setDialogService(m_previous);
     for (const Step& s : m_script)
         ADD_FAILURE() << "Expected " << typeName(s.type) << " \"" << s.match.toStdString() << "\" was never shown";
 }

@@ -107,7 +107,9 @@ class Field : public QObject {
 
     // Writing, with the full SetField sequence (state and read-only checks, OnValidate, OnChange,
     // OnCalcFields, data-change notification). Text longer than the field is refused with a
-    // message naming it (platform::Error); "" clears a numeric field to NULL.
+    // message naming it (platform::Error), and so is a number that is not finite (NaN, an infinity,
+    // or text such as "1e999" beyond any double) in a data field, which keeps what it held; "" clears
+    // a numeric field to NULL.
     void setValue(const QVariant& value);
     void setAsString(const QString& text);
     void setAsInteger(qint64 value);

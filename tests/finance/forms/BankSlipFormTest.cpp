@@ -432,6 +432,29 @@ TEST_F(BankSlips, AForeignAmountsLocalAmountIsRoundedAsItIsTyped)
     EXPECT_EQ(script.pending(), 0);
 }
 
+// An amount that is no number, pasted or written by the program, is refused naming its box, and the
+// slip is saved with the amount it held.
+TEST_F(BankSlips, AnAmountThatIsNotANumberIsRefusedAndTheSlipKeepsItsAmount)
+{
+    testsupport::DialogScript script;
+    auto& f = open<finance::TFormBankSlip>(54);
+    click(f.newButton);
+    enter(f.accountBox, "B3");
+    enter(f.currencyBox, "USD");
+    enter(f.amountBox, "40");
+    ASSERT_EQ(field(f, "CURR_AMT")->asFloat(), 1200);
+    refusesAmountsThatAreNotNumbers(f, f.amountBox, "AMT", "CURR_AMT", QStringLiteral("存提金額"));
+    // The local amount, which the program works out and rounds, refuses one the same way.
+    script.expectMessage(QStringLiteral("「本幣金額」輸入的「NAN」不是有效的數值..!"));
+    ui::guarded([&] { field(f, "CURR_AMT")->setAsFloat(std::nan("")); });
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(f.localAmountBox->text(), "1,200");
+    click(f.saveButton);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    EXPECT_EQ(balance("B3"), 11200);
+    EXPECT_EQ(script.pending(), 0);
+}
+
 // Every amount of a slip is kept as it is typed at its currency's decimals, NT$ at the firm's (none as
 // a new database ships) and a foreign one in cents, and the box shows what is stored; the local
 // amount is the foreign one at the rate, at the NT$ decimals. A slip of a foreign account is in the
