@@ -39,10 +39,6 @@ int createDatabaseCommand(const QString& database)
     if (const QString ownerPassword = qEnvironmentVariable("TALLYVO_DB_PASSWORD"); !ownerPassword.isEmpty())
         params.setValue(QStringLiteral("Password"), ownerPassword);
     db::Connection connection(params);
-    if (core::serverAddress(database).host.isEmpty() && QFile::exists(database)) {
-        std::fprintf(stderr, "%s already exists\n", qPrintable(database));
-        return 2;
-    }
     core::UpgradeOptions options;
     options.programDir = os::programDir();
     options.programVersion = core::GetExeVersion();
@@ -51,7 +47,8 @@ int createDatabaseCommand(const QString& database)
         std::fprintf(stderr, "%s\n", qPrintable(created.report));
         return 1;
     }
-    std::printf("Created %s, owned by %s\n%s\n", qPrintable(database), qPrintable(owner), qPrintable(created.report));
+    std::printf("%s\n%s\n", qPrintable(QStringLiteral("已建立資料庫 %1，擁有者 %2。").arg(database, owner)),
+                qPrintable(created.report));
     return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
@@ -119,6 +120,21 @@ DatabaseCreation createCompleteDatabase(db::Connection& connection, const QStrin
                                         const UpgradeOptions& options)
 {
     const QString database = connection.params().value(QStringLiteral("Database"));
+    const bool local = serverAddress(database).host.isEmpty();
+    // What a person can mend is told in words before the engine is asked; a file already there is never
+    // touched, as it may be somebody's database.
+    if (local) {
+        const QFileInfo file(database);
+        QString refusal;
+        if (file.isDir())
+            refusal = QStringLiteral("%1 是資料夾，不是資料庫檔案。").arg(database);
+        else if (file.exists() || file.isSymLink())
+            refusal = QStringLiteral("%1 已經存在，不會覆蓋。").arg(database);
+        else if (!file.absoluteDir().exists())
+            refusal = QStringLiteral("資料夾 %1 不存在。").arg(file.absolutePath());
+        if (!refusal.isEmpty())
+            return {false, QStringLiteral("資料庫 %1 未建立：%2").arg(database, refusal)};
+    }
     QString failure;
     try {
         createDatabase(connection, adminPassword);
@@ -136,7 +152,7 @@ DatabaseCreation createCompleteDatabase(db::Connection& connection, const QStrin
         failure = QString::fromLocal8Bit(e.what());
     }
     // Half a database is worse than none.
-    if (serverAddress(database).host.isEmpty()) {
+    if (local) {
         connection.close();
         QFile::remove(database);
     } else if (connection.connected()) {

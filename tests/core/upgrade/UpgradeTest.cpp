@@ -727,6 +727,35 @@ TEST(UpgradeRun, ANewDatabaseThatCannotBeCompletedLeavesNoFileAndSaysWhy)
         << made.report.toStdString();
 }
 
+// What a person can mend is told in Chinese before the engine is asked, and a file already there stays as it was.
+TEST(UpgradeRun, ANewDatabaseInAPlaceThatCannotTakeItIsRefusedInWords)
+{
+    const QString dir = tempDir() + QStringLiteral("/refused");
+    QDir().mkpath(dir + QStringLiteral("/a-folder"));
+    QFile existing(dir + QStringLiteral("/existing.fdb"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("somebody's data");
+    existing.close();
+    const struct {
+        QString path;
+        QString told;
+    } cases[] = {
+        {dir + QStringLiteral("/missing/new.fdb"), QStringLiteral("資料夾 %1/missing 不存在。").arg(dir)},
+        {dir + QStringLiteral("/a-folder"), QStringLiteral("是資料夾，不是資料庫檔案。")},
+        {dir + QStringLiteral("/existing.fdb"), QStringLiteral("已經存在，不會覆蓋。")},
+    };
+    for (const auto& c : cases) {
+        db::Connection connection(embeddedParams(c.path));
+        const core::DatabaseCreation made =
+            core::createCompleteDatabase(connection, QStringLiteral("admin-secret"), localOptions());
+        EXPECT_FALSE(made.created) << c.path.toStdString();
+        EXPECT_TRUE(made.report.contains(c.told)) << made.report.toStdString();
+    }
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("somebody's data"));
+    EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/a-folder")).isDir());
+}
+
 TEST(UpgradeRun, AnOlderDatabaseGetsTheImportPasswordSetting)
 {
     db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("import-password"))));
