@@ -266,6 +266,8 @@ void TFormDataClass::buildToolbar()
     enableByRight(newButton, QStringLiteral("S_INSERT"));
     enableByRight(editButton, QStringLiteral("S_EDIT"));
     enableByRight(deleteButton, QStringLiteral("S_DELETE"));
+    enableByRight(SBtnPrint, QStringLiteral("S_PRINT"));
+    enableByRight(SBtnAgree, QStringLiteral("S_AGREE"));
 }
 
 void TFormDataClass::buildPages()

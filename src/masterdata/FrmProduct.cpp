@@ -548,7 +548,6 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     for (QObject* c : std::initializer_list<QObject*>{insertBomLineButton, deleteBomLineButton, insertSplitLineButton,
                                                       deleteSplitLineButton, addPackAction, deletePackAction})
         enableByRight(c, QStringLiteral("S_EDIT"));
-    enableByRight(SBtnPrint, QStringLiteral("S_PRINT"));
     for (QObject* c : std::initializer_list<QObject*>{SBtnExport, exportHistoryAction})
         enableByRight(c, QStringLiteral("S_EXPORT"));
 

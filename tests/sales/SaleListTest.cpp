@@ -183,16 +183,10 @@ TEST_F(SaleListTest, PackPickerShowsThePurchasePriceOnlyWithTheCostRight)
         ASSERT_TRUE(f.linesGrid->isEditingCell());
         testsupport::press(Qt::Key_Return, Qt::ControlModifier);
         ASSERT_TRUE(f.PopupMenuProd->isVisible());
-        QStringList headings, raw, searchable, row;
+        testsupport::SearchShown shown;
         script.expectDialog("TFormSearchData", [&](QDialog& dlg) {
             auto& d = static_cast<core::TFormSearchData&>(dlg);
-            headings = testsupport::shownHeadings(*d.resultGrid);
-            raw = testsupport::rawHeadings(*d.resultGrid);
-            for (int i = 0; i < d.fieldBox->count(); ++i)
-                searchable << d.fieldBox->itemText(i);
-            data::ClientDataSet* packs = d.resultGrid->dataModel()->dataSet();
-            if (packs->locate("PACK_BARCODE", "PK-P1-12"))
-                row = testsupport::shownRow(*d.resultGrid, packs->currentIndex());
+            shown = testsupport::readSearch(d, "PACK_BARCODE", "PK-P1-12");
             testsupport::screenshot(&dlg, QStringLiteral("sale_pack_picker_cost_%1").arg(seesCost));
             d.BDCMDNOT->click();
             return d.result();
@@ -201,13 +195,14 @@ TEST_F(SaleListTest, PackPickerShowsThePurchasePriceOnlyWithTheCostRight)
         ASSERT_EQ(packs->text(), QStringLiteral("包裝查詢"));
         testsupport::click(f.PopupMenuProd, f.PopupMenuProd->actionGeometry(packs).center());
         EXPECT_EQ(script.pending(), 0);
-        EXPECT_EQ(raw, QStringList()) << headings.join(',').toStdString();
-        EXPECT_TRUE(headings.contains(QStringLiteral("包裝條碼"))) << headings.join(',').toStdString();
-        EXPECT_EQ(headings.contains(QStringLiteral("進價")), seesCost == 1) << headings.join(',').toStdString();
-        EXPECT_EQ(searchable.contains(QStringLiteral("進價")), seesCost == 1);
-        EXPECT_EQ(row.contains(QStringLiteral("180")), seesCost == 1) << row.join(',').toStdString();
-        EXPECT_TRUE(row.contains(QStringLiteral("PK-P1-12")));
-        EXPECT_FALSE(row.contains(QStringLiteral("w-pack")));
+        const QString headings = shown.headings.join(',');
+        EXPECT_EQ(shown.raw, QStringList()) << headings.toStdString();
+        EXPECT_TRUE(shown.headings.contains(QStringLiteral("包裝條碼"))) << headings.toStdString();
+        EXPECT_EQ(shown.headings.contains(QStringLiteral("進價")), seesCost == 1) << headings.toStdString();
+        EXPECT_EQ(shown.searchable.contains(QStringLiteral("進價")), seesCost == 1);
+        EXPECT_EQ(shown.row.contains(QStringLiteral("180")), seesCost == 1) << shown.row.join(',').toStdString();
+        EXPECT_TRUE(shown.row.contains(QStringLiteral("PK-P1-12")));
+        EXPECT_FALSE(shown.row.contains(QStringLiteral("w-pack")));
         forms.clear();
     }
 }

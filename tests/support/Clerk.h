@@ -230,6 +230,22 @@ inline QStringList rawHeadings(const QTableView& table)
     return out;
 }
 
+/// What a person reads on a search dialog: its headings, those among them that are a bare column name,
+/// the fields it offers to search by, and the row whose `field` holds `value`.
+struct SearchShown {
+    QStringList headings, raw, searchable, row;
+};
+template <class SearchDialog> SearchShown readSearch(SearchDialog& dialog, const char* field, const QString& value)
+{
+    SearchShown shown{shownHeadings(*dialog.resultGrid), rawHeadings(*dialog.resultGrid), {}, {}};
+    for (int i = 0; i < dialog.fieldBox->count(); ++i)
+        shown.searchable << dialog.fieldBox->itemText(i);
+    auto* rows = dialog.resultGrid->dataModel()->dataSet();
+    if (rows->locate(field, value))
+        shown.row = shownRow(*dialog.resultGrid, rows->currentIndex());
+    return shown;
+}
+
 /// The words a clerk reads on a window: its labels, and the column titles of its grids and lists.
 inline QStringList wordsShown(const QWidget& window)
 {

@@ -69,12 +69,13 @@ TEST(ToolRows, TypedColumnsAndAMissingCodeColumn)
     scans.append();
     scans.fieldByName("TEMPPRODID")->setAsString("P1");
     scans.post();
-    // A quantity that is no finite number would stay in the store's quantity for good.
+    // A quantity that is no finite number would stay in the store's quantity for good. A field refuses
+    // one typed or set; a file read in brings it as stored, past that check.
     for (const double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         scans.append();
         scans.fieldByName("TEMPPRODID")->setAsString("P2");
-        scans.fieldByName("P_QTY")->setAsFloat(odd);
         scans.post();
+        scans.takeStoredValues({{scans.fieldByName("P_QTY"), odd}});
     }
     const document::ToolRows typed = document::readToolRows(scans);
     EXPECT_EQ(shown(typed), "1:P1×0@-");

@@ -203,27 +203,22 @@ TEST_F(LedgerCodeForms, TheAccountSearchShowsCaptionsOnly)
     session->exec("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME, WUID) VALUES ('1196', '暫付款', 'w-1196')");
     auto& form = open<finance::TFormAccountItem>(60);
     testsupport::DialogScript script;
-    QStringList headings, raw, searchable, row;
+    testsupport::SearchShown shown;
     script.expectDialog("TFormSearchData", [&](QDialog& dlg) {
         auto& d = static_cast<core::TFormSearchData&>(dlg);
-        headings = testsupport::shownHeadings(*d.resultGrid);
-        raw = testsupport::rawHeadings(*d.resultGrid);
-        for (int i = 0; i < d.fieldBox->count(); ++i)
-            searchable << d.fieldBox->itemText(i);
-        data::ClientDataSet* accounts = d.resultGrid->dataModel()->dataSet();
-        if (accounts->locate("ACCOUNT_ID", "1196"))
-            row = testsupport::shownRow(*d.resultGrid, accounts->currentIndex());
+        shown = testsupport::readSearch(d, "ACCOUNT_ID", "1196");
         testsupport::screenshot(&dlg, QStringLiteral("account_search"));
         d.BDCMDNOT->click();
         return d.result();
     });
     testsupport::click(form.SBtnSearch);
     EXPECT_EQ(script.pending(), 0);
-    EXPECT_EQ(headings.mid(0, 2), QStringList({"科目代號", "科目名稱"}));
-    EXPECT_TRUE(headings.contains(QStringLiteral("異動時間"))) << headings.join(',').toStdString();
-    EXPECT_EQ(raw, QStringList()) << headings.join(',').toStdString();
-    EXPECT_FALSE(searchable.contains(QStringLiteral("WUID")));
-    EXPECT_FALSE(row.contains(QStringLiteral("w-1196"))) << row.join(',').toStdString();
+    const QString headings = shown.headings.join(',');
+    EXPECT_EQ(shown.headings.mid(0, 2), QStringList({"科目代號", "科目名稱"}));
+    EXPECT_TRUE(shown.headings.contains(QStringLiteral("異動時間"))) << headings.toStdString();
+    EXPECT_EQ(shown.raw, QStringList()) << headings.toStdString();
+    EXPECT_FALSE(shown.searchable.contains(QStringLiteral("WUID")));
+    EXPECT_FALSE(shown.row.contains(QStringLiteral("w-1196"))) << shown.row.join(',').toStdString();
 }
 
 TEST_F(LedgerCodeForms, AddDeductItemsKeepSignRateAndAccount)

@@ -343,6 +343,8 @@ TEST_F(PayForm, AnotherClerksSettlementSinceTheLoadRefusesTheSaveAndKeepsWhatWas
 {
     testsupport::DialogScript script;
     const QString doc = document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -3, 1000, false);
+    // A later document left open, so that the payment does not settle all it loads.
+    document("PURCHASE_MASTER", "SUPP_CORP", "S1", "進貨單", -2, 500, false);
     auto& f = payment();
     start(f, "S1");
     ASSERT_TRUE(f.CDS_DataSub->locate("TRAN_BILLID", doc));
