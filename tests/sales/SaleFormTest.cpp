@@ -62,8 +62,7 @@ TEST_F(SaleTest, PrintAndApprovalShowTheClerksRights)
         auto& f = openForm<sales::TFormCustSale>("TFormCustSale", "app=36<銷貨單據維護>");
         EXPECT_EQ(f.SBtnPrint->isEnabled(), right == 1) << "right " << right;
         EXPECT_EQ(f.SBtnAgree->isEnabled(), right == 1) << "right " << right;
-        f.close();
-        QCoreApplication::processEvents();
+        forms.clear();
     }
 }
 
