@@ -57,8 +57,9 @@ TEST_F(SaleTest, RightsAreTheSalesOwnItemsWhateverItemTheCaptionNames)
 TEST_F(SaleTest, PrintAndApprovalShowTheClerksRights)
 {
     for (int right : {0, 1}) {
-        exec(QStringLiteral("UPDATE ORG_POWER SET S_PRINT = %1, S_AGREE = %1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 36")
-                 .arg(right));
+        conn().exec(
+            QStringLiteral("UPDATE ORG_POWER SET S_PRINT = %1, S_AGREE = %1 WHERE ORG_ID = 'CLERK' AND ITEM_NO = 36")
+                .arg(right));
         auto& f = openForm<sales::TFormCustSale>("TFormCustSale", "app=36<銷貨單據維護>");
         EXPECT_EQ(f.SBtnPrint->isEnabled(), right == 1) << "right " << right;
         EXPECT_EQ(f.SBtnAgree->isEnabled(), right == 1) << "right " << right;
