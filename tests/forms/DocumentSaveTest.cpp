@@ -3,6 +3,7 @@
 // step, and the screen's refresh after the commit.
 #include "core/Globals.h"
 #include "core/document/DocumentForm.h"
+#include "platform/Errors.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/db/Connection.h"
@@ -194,12 +195,18 @@ TEST_F(DocumentSave, ValuesNoOneCouldMeanAreRefused)
         return [qty](document::TFormDocument& f) {
             f.CDS_DataSub->setRecNo(2);
             f.CDS_DataSub->edit();
-            f.CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(qty);
-            f.CDS_DataSub->post();
+            // A quantity whose amount no number holds is told at once; the save refuses it as well.
+            try {
+                f.CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->setAsFloat(qty);
+                f.CDS_DataSub->post();
+            } catch (const platform::Error& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("數值超出範圍"))) << e.what();
+            }
         };
     };
     const Case cases[] = {
-        {"a quantity typed as 1e308", lineQty(1e308), "數值超出範圍", "第2行"},
+        // Its amount is no number: refused as the line's figures are worked out, before the save's checks.
+        {"a quantity typed as 1e308", lineQty(1e308), "金額數值超出範圍", nullptr},
         {"a quantity beyond any business", lineQty(5e12), "數值超出範圍", "第2行"},
         {"a date in the year 3000",
          [](document::TFormDocument& f) {

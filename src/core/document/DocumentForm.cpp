@@ -54,6 +54,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace document {
@@ -80,8 +81,13 @@ QString nowStamp()
 // sums, and the arithmetic runs several times over a line whose figures mostly stand.
 void setIfChanged(Field* f, double value)
 {
-    if (f)
-        f->setAsFloatIfChanged(value);
+    if (!f)
+        return;
+    // Figures typed beyond any number give a line figure no field can hold: told as out of range, by
+    // the line's words rather than the field's name.
+    if (!std::isfinite(value))
+        throw platform::Error(QStringLiteral("數量或單價太大，金額數值超出範圍..!"));
+    f->setAsFloatIfChanged(value);
 }
 
 double valueOf(const Field* f)
