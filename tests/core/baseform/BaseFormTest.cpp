@@ -110,9 +110,13 @@ TEST_F(BaseForm, EveryRefusedRightWarnsAndLeavesTheDataAlone)
         const char* button;
         bool warns = true; // false: the list shows no rows, so the button has nothing to move to
     } cases[] = {
-        {"0, 1, 1, 1, 1, 1", Qt::Key_F5, nullptr}, {"1, 0, 1, 1, 1, 1", Qt::Key_F7, nullptr},
-        {"1, 1, 0, 1, 1, 1", Qt::Key_F6, nullptr}, {"1, 1, 1, 0, 1, 1", 0, "dbSBtnNext", false},
-        {"1, 1, 1, 0, 1, 1", 0, "SBtnSearch"},     {"1, 1, 1, 1, 1, 0", 0, "SBtnAgree"},
+        {"0, 1, 1, 1, 1, 1", Qt::Key_F5, nullptr},
+        {"1, 0, 1, 1, 1, 1", Qt::Key_F7, nullptr},
+        {"1, 1, 0, 1, 1, 1", Qt::Key_F6, nullptr},
+        {"1, 1, 1, 0, 1, 1", 0, "dbSBtnNext", false},
+        {"1, 1, 1, 0, 1, 1", 0, "SBtnSearch"},
+        // Shown disabled without the right: a click does nothing at all.
+        {"1, 1, 1, 1, 1, 0", 0, "SBtnAgree", false},
     };
     for (const Case& c : cases) {
         grant(QString::fromLatin1(c.flags));
@@ -126,6 +130,8 @@ TEST_F(BaseForm, EveryRefusedRightWarnsAndLeavesTheDataAlone)
             press(c.key);
         else
             form.findChild<QToolButton*>(QString::fromLatin1(c.button))->click();
+        if (c.button && qstrcmp(c.button, "SBtnAgree") == 0)
+            EXPECT_FALSE(form.SBtnAgree->isEnabled());
         EXPECT_EQ(script.pending(), 0) << c.flags;
         EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse) << c.flags;
         EXPECT_EQ(form.CDS_DataMaster->recordCount(), browses ? 3 : 0) << c.flags;
