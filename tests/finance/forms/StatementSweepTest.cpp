@@ -5,6 +5,7 @@
 // every one. The batch entries, the settings, the stock runs and the legacy import are swept the
 // same way at their buttons. The failure comes from the connection itself (db::StatementFault), so
 // a look-up the screen runs while the record is posted fails as surely as a write.
+#include "core/Globals.h"
 #include "core/document/CostRecalculation.h"
 #include "core/document/LineBillForm.h"
 #include "finance/FrmOutvoice.h"
@@ -1637,6 +1638,8 @@ class RunSweep : public FinanceForms, public ::testing::WithParamInterface<RunKi
     static void SetUpTestSuite()
     {
         FinanceForms::SetUpTestSuite();
+        // The runs' clerk may see costs: the opening quantities take a typed opening cost.
+        core::iLoginSeek_cost = 1;
         for (int item : {31, 33, 36, 37, 48, 49, 50, 82})
             session->grantAll(QStringLiteral("CLERK"), item);
         session->exec("INSERT INTO EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME, ACTIVE_YN) VALUES ('A01', '王出納', 'Y')");
