@@ -617,22 +617,37 @@ TEST_F(BankReports, HeadersNameTheRangesDateBasisAndState)
     }
 }
 
-TEST_F(BankReports, OneChequeNumberSelectsThatChequeAndARunClearsTheTextsItDoesNotSet)
+namespace {
+
+// The issued cheques' list (2001001) over 2024, opened as the report center opens it.
+core::TFormReport* openIssuedCheques()
 {
-    QPointer<core::TFormReport> form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm2001001"));
+    auto* form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm2001001"));
     form->show();
     form->ED_IniDate->setText("2024/01/01");
     form->ED_EndDate->setText("2024/12/31");
+    return form;
+}
+
+// The run button pressed; the preview library is not there, so its message closes the run.
+void runToPreview(core::TFormReport& form)
+{
+    testsupport::DialogScript script;
+    script.expectMessage("Unable to Load DLL");
+    QTest::mouseClick(form.runButton, Qt::LeftButton);
+    EXPECT_EQ(script.pending(), 0);
+}
+
+} // namespace
+
+TEST_F(BankReports, OneChequeNumberSelectsThatChequeAndARunClearsTheTextsItDoesNotSet)
+{
+    QPointer<core::TFormReport> form = openIssuedCheques();
     auto* first = qobject_cast<QLineEdit*>(form->control("Ed_CHK_ID1"));
     auto* second = qobject_cast<QLineEdit*>(form->control("Ed_CHK_ID2"));
     ASSERT_TRUE(first && second);
     QTest::keyClicks(first, "P000002");
-    {
-        testsupport::DialogScript script;
-        script.expectMessage("Unable to Load DLL");
-        QTest::mouseClick(form->runButton, Qt::LeftButton);
-        EXPECT_EQ(script.pending(), 0);
-    }
+    runToPreview(*form);
     EXPECT_EQ(second->text(), "P000002");
     EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"CHK_ID"}), QStringList{"P000002"});
     EXPECT_EQ(form->CDS->fieldByName("SField_5")->asString(), "票號範圍:P000002~P000002");
@@ -642,12 +657,7 @@ TEST_F(BankReports, OneChequeNumberSelectsThatChequeAndARunClearsTheTextsItDoesN
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Delete);
     }
-    {
-        testsupport::DialogScript script;
-        script.expectMessage("Unable to Load DLL");
-        QTest::mouseClick(form->runButton, Qt::LeftButton);
-        EXPECT_EQ(script.pending(), 0);
-    }
+    runToPreview(*form);
     EXPECT_EQ(form->CDS_DataFill->data().rowCount(), 4);
     EXPECT_TRUE(form->CDS->fieldByName("SField_5")->asString().isEmpty());
     delete form.data();
@@ -657,10 +667,7 @@ TEST_F(BankReports, OneChequeNumberSelectsThatChequeAndARunClearsTheTextsItDoesN
 // nothing, where the database refused the run before.
 TEST_F(BankReports, AChequeNumberLongerThanTheRegisterFindsNothing)
 {
-    QPointer<core::TFormReport> form = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm2001001"));
-    form->show();
-    form->ED_IniDate->setText("2024/01/01");
-    form->ED_EndDate->setText("2024/12/31");
+    QPointer<core::TFormReport> form = openIssuedCheques();
     auto* first = qobject_cast<QLineEdit*>(form->control("Ed_CHK_ID1"));
     auto* second = qobject_cast<QLineEdit*>(form->control("Ed_CHK_ID2"));
     ASSERT_TRUE(first && second);
@@ -678,12 +685,7 @@ TEST_F(BankReports, AChequeNumberLongerThanTheRegisterFindsNothing)
         SCOPED_TRACE(c.typed.toStdString());
         testsupport::typeOver(first, c.typed);
         testsupport::typeOver(second, {});
-        {
-            testsupport::DialogScript script;
-            script.expectMessage("Unable to Load DLL");
-            QTest::mouseClick(form->runButton, Qt::LeftButton);
-            EXPECT_EQ(script.pending(), 0);
-        }
+        runToPreview(*form);
         EXPECT_EQ(second->text(), c.typed);
         EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"CHK_ID"}), c.found);
     }
@@ -705,12 +707,7 @@ TEST_F(BankReports, TheAgingReadsItsBaseDateAsTypedWhateverTheLocale)
     auto* state = qobject_cast<QComboBox*>(form->control("ComboChkType"));
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->currentText(), "全部");
-    {
-        testsupport::DialogScript script;
-        script.expectMessage("Unable to Load DLL");
-        QTest::mouseClick(form->runButton, Qt::LeftButton);
-        EXPECT_EQ(script.pending(), 0);
-    }
+    runToPreview(*form);
     QLocale::setDefault(saved);
     EXPECT_EQ(rowsOf(form->CDS_DataFill->data(), {"CORP_ID", "LEVEL0", "LEVEL1", "LEVEL2"}),
               QStringList({"S01|800.00|0.00|600.00", "S02|0.00|700.00|0.00"}));
