@@ -130,13 +130,15 @@ TEST_F(BaseForm, EveryRefusedRightWarnsAndLeavesTheDataAlone)
             press(c.key);
         else
             form.findChild<QToolButton*>(QString::fromLatin1(c.button))->click();
-        if (c.button && qstrcmp(c.button, "SBtnAgree") == 0)
+        if (c.button && qstrcmp(c.button, "SBtnAgree") == 0) {
             EXPECT_FALSE(form.SBtnAgree->isEnabled());
+        }
         EXPECT_EQ(script.pending(), 0) << c.flags;
         EXPECT_EQ(form.CDS_DataMaster->state(), data::DataSetState::Browse) << c.flags;
         EXPECT_EQ(form.CDS_DataMaster->recordCount(), browses ? 3 : 0) << c.flags;
-        if (browses)
+        if (browses) {
             EXPECT_EQ(form.CDS_DataMaster->recNo(), 1) << c.flags;
+        }
         EXPECT_EQ(form.newClicks, 0) << "the descendant's part of the handler must not run";
         EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM TEST_MASTER").toInt(), 3);
     }

@@ -32,8 +32,9 @@ struct Lookups {
         const auto a = line(code);
         const auto b = tables.saleLine(facts, code, 0, QStringLiteral("2024/06/01"));
         ASSERT_EQ(a.has_value(), b.has_value()) << code.toStdString() << " " << what;
-        if (a)
+        if (a) {
             EXPECT_EQ(show(*a), show(*b)) << code.toStdString() << " " << what;
+        }
         EXPECT_EQ(pricing::toPacket(fast.salePrice(facts, code, 0, QStringLiteral("2024/06/01"))),
                   pricing::toPacket(tables.salePrice(facts, code, 0, QStringLiteral("2024/06/01"))))
             << code.toStdString() << " " << what;
@@ -68,8 +69,9 @@ void expectPackNumbers(const std::vector<QVariant>& numbers, bool sign)
             if (v.isNull() || number.isNull())
                 continue;
             EXPECT_EQ(v.toDouble(), number.toDouble()) << code.toStdString();
-            if (sign)
+            if (sign) {
                 EXPECT_EQ(std::signbit(v.toDouble()), std::signbit(number.toDouble())) << code.toStdString();
+            }
         }
     }
 }
