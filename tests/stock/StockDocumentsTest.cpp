@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -557,9 +558,10 @@ class CostPricedDocuments : public StockDocuments, public ::testing::WithParamIn
 };
 
 // A clerk without the cost right reads neither the cost a stock document is priced at nor any amount
-// or total made from it, on the lines, the totals (also once a box has the focus) and the list of
-// documents, and cannot type a price over it; the save still stores the
-// product's cost. With the right, every figure shows and the typed price is stored.
+// or total made from it, on the lines, the totals (also once a box has the focus), a cell copied
+// out of the grid and the list of documents, and cannot type a price over it; the printer is told
+// to print the costs as the mask; the save still stores the product's cost. With the right, every
+// figure shows and the typed price is stored.
 TEST_P(CostPricedDocuments, FiguresShowAndAreTypedOnlyWithTheCostRight)
 {
     const CostPriced c = GetParam();
@@ -607,6 +609,10 @@ TEST_P(CostPricedDocuments, FiguresShowAndAreTypedOnlyWithTheCostRight)
         const QModelIndex priceCell =
             grid->model()->index(l->currentIndex(), grid->horizontalHeader()->logicalIndex(priceColumn));
         testsupport::click(grid->viewport(), grid->visualRect(priceCell).center());
+        // Copied out of the grid, the cell reads as it shows.
+        QApplication::clipboard()->clear();
+        testsupport::press(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), seesCost == 1 ? QStringLiteral("7.77") : mask);
         testsupport::type(QStringLiteral("99"));
         testsupport::enter();
         EXPECT_EQ(num(l, c.priceField), seesCost == 1 ? 99 : 7.77);
