@@ -4,6 +4,7 @@
 #include "core/FormLanguage.h"
 #include "core/FrmSearchData.h"
 #include "core/Globals.h"
+#include "core/ListColumns.h"
 #include "core/MainWindowLink.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rights.h"
@@ -606,8 +607,10 @@ void TFormDataClass::SBtnPrintClick()
     // The report-list program gets the form and the document; an open one is only brought forward.
     if (os::windowExists(QStringLiteral("TFormMorrowick")))
         os::raiseWindow(QStringLiteral("TFormMorrowick"));
-    else
+    else if (seesCosts())
         os::startProgram(QStringLiteral("morrowick"), {objectName(), sPrintBillID});
+    else
+        os::startProgram(QStringLiteral("morrowick"), {objectName(), sPrintBillID, costMaskArgument()});
     sPrintBillID.clear();
 }
 

@@ -71,6 +71,11 @@ QString costMask()
     return QStringLiteral("*****");
 }
 
+QString costMaskArgument()
+{
+    return QStringLiteral("nocost");
+}
+
 bool isCostColumn(const QString& field)
 {
     // The product's costs, a pack's purchase price, a line's cost, and the profits that give a cost away.
@@ -87,6 +92,9 @@ void maskCosts(data::ClientDataSet& set, const QStringList& madeFromCosts)
     for (data::Field* f : set.fields())
         if (isCostColumn(f->fieldName()) || madeFromCosts.contains(f->fieldName(), Qt::CaseInsensitive)) {
             f->setDisplayFormat(costMask());
+            // Over any text of the form's own, and in a box's edit text too: a box that takes the
+            // focus shows its edit text.
+            f->onGetText = [](data::Field& field, bool) { return field.isNull() ? QString() : costMask(); };
             f->setProgramWritten(true);
         }
 }

@@ -17,12 +17,15 @@ bool seesCosts();
 /// What a cost shows to a clerk without the cost right.
 QString costMask();
 
+/// The argument that has the document printer print costs as the mask ("nocost").
+QString costMaskArgument();
+
 /// Whether a column holds a product's cost or purchase price, or a figure that tells one (a profit).
 bool isCostColumn(const QString& field);
 
 /// For a clerk without the cost right: the set's cost columns, and the columns a form names as
-/// figures made from a cost, show the mask and are not typed over. Nothing changes for a clerk with
-/// the right.
+/// figures made from a cost, show the mask (as display and as edit text, whatever text the form
+/// gave them before) and are not typed over. Nothing changes for a clerk with the right.
 void maskCosts(data::ClientDataSet& set, const QStringList& madeFromCosts = {});
 
 /// Whether a list may show the column to the clerk logged in: not a column of the system's own

@@ -2,6 +2,7 @@
 
 #include "core/CaptionParams.h"
 #include "core/Globals.h"
+#include "core/ListColumns.h"
 #include "core/MorvaneDataMod.h"
 #include "core/Rights.h"
 #include "core/StoredRefresh.h"
@@ -233,6 +234,11 @@ void TFormAvgReset::showLedger(const QString& prodId)
     CDS_DataChg->close();
     CDS_DataChg->setParam(QStringLiteral("PROD_ID"), prodId);
     CDS_DataChg->open();
+    // The running costs, and the amounts that are a quantity times one of them; a clerk without the
+    // cost right still runs the recalculation and reads its quantities.
+    core::maskCosts(*CDS_DataChg, {QStringLiteral("BEFORE_AMT"), QStringLiteral("BEFORE_COST"),
+                                   QStringLiteral("IN_AMT"), QStringLiteral("IN_COST"), QStringLiteral("OUT_AMT"),
+                                   QStringLiteral("OUT_COST"), QStringLiteral("END_AMT"), QStringLiteral("END_COST")});
 }
 
 void TFormAvgReset::onClose(ui::CloseAction& action)

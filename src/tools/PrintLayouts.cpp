@@ -1,5 +1,6 @@
 #include "tools/PrintLayouts.h"
 
+#include "core/ListColumns.h"
 #include "core/Settings.h"
 #include "core/document/DocumentKind.h"
 #include "platform/Errors.h"
@@ -437,12 +438,20 @@ QVariant valueOf(db::Query& q, const QString& name, bool number)
 
 } // namespace
 
-PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, const QString& number)
+QStringList costFigures(const PrintLayout& layout)
+{
+    const document::BillKind* bill = document::kindByTable(layout.table);
+    const document::DocumentKind* kind = bill ? document::tradeKindOf(*bill) : nullptr;
+    return kind ? kind->costFigures() : QStringList();
+}
+
+PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, const QString& number,
+                        const QStringList& masked)
 {
     PrintData out;
     QStringList numbers;
     for (const PrintColumn& c : layout.columns)
-        if (!c.format.isEmpty())
+        if (!c.format.isEmpty() && !masked.contains(c.field))
             numbers << c.field;
     QStringList headerFields;
     for (const char* f : kFirmFields)
@@ -454,7 +463,13 @@ PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, c
         totals << t.field;
     headerFields += totals;
     headerFields.removeDuplicates();
+    for (const QString& m : masked)
+        totals.removeAll(m);
     defineFields(out.header, headerFields, totals);
+    // What the clerk may not read is printed as the screen shows it.
+    const auto shown = [&](const QString& field, QVariant value) {
+        return masked.contains(field) && !value.isNull() ? QVariant(core::costMask()) : value;
+    };
     QStringList lineFields;
     for (const PrintColumn& c : layout.columns)
         lineFields << c.field;
@@ -477,7 +492,7 @@ PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, c
             else if (c.field == QLatin1String("SECTION"))
                 values << section;
             else
-                values << valueOf(q, c.field, !c.format.isEmpty());
+                values << shown(c.field, valueOf(q, c.field, !c.format.isEmpty()));
         }
         return values;
     };
@@ -500,7 +515,7 @@ PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, c
     if (!master.next())
         throw platform::Error(QStringLiteral("找不到單據 %1").arg(number));
     for (qsizetype i = head.size(); i < headerFields.size(); ++i)
-        head << valueOf(master, headerFields[i], totals.contains(headerFields[i]));
+        head << shown(headerFields[i], valueOf(master, headerFields[i], totals.contains(headerFields[i])));
     master.close();
     out.header.addRow(head);
 

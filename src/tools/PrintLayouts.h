@@ -61,7 +61,12 @@ struct PrintData {
 };
 
 /// Reads one document (or, for a list, every row of the table) into the packets the layout's
-/// template names. Throws platform::Error "找不到單據 <number>" when there is no such document.
-PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, const QString& number);
+/// template names; a field named in `masked` holds the cost mask in place of its value. Throws
+/// platform::Error "找不到單據 <number>" when there is no such document.
+PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, const QString& number,
+                        const QStringList& masked = {});
+
+/// The printed figures of a layout that tell a cost: those of a document kind priced at cost.
+QStringList costFigures(const PrintLayout& layout);
 
 } // namespace tools

@@ -1,5 +1,7 @@
-// The document printer: "morrowick <form name> <document number>" shows that document (or, from a
-// master-data form, its list) in the report preview, from where it is printed or saved.
+// The document printer: "morrowick <form name> <document number> [nocost]" shows that document (or,
+// from a master-data form, its list) in the report preview, from where it is printed or saved;
+// "nocost" prints the costs of a document priced at cost as the mask, for a clerk without the cost right.
+#include "core/ListColumns.h"
 #include "core/report/PreviewHandover.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
@@ -26,7 +28,9 @@ int main(int argc, char** argv)
         if (!layout->isList() && number.isEmpty())
             throw platform::Error(QStringLiteral("請先選擇要列印的單據..!"));
         const std::unique_ptr<db::Connection> connection = tools::openDatabase();
-        const tools::PrintData data = tools::readPrintData(*connection, *layout, number);
+        const QStringList masked =
+            args.value(2) == core::costMaskArgument() ? tools::costFigures(*layout) : QStringList();
+        const tools::PrintData data = tools::readPrintData(*connection, *layout, number, masked);
         connection->close();
         // The main program checked the print right before it started us; editing the shared
         // template is left to the report centre, where rights are per user.

@@ -432,26 +432,6 @@ TEST_F(ByHand, TheMarginUnderTaxIncludedUsesTheUntaxedAmount)
     form->cancelButton->click();
 }
 
-/// Every text a person can read on the form: its boxes and the cells of its grids.
-QStringList textsOnScreen(QWidget* form)
-{
-    QStringList out;
-    for (const QLineEdit* e : form->findChildren<QLineEdit*>())
-        if (e->isVisible() && e->echoMode() == QLineEdit::Normal)
-            out << e->objectName() + QLatin1Char('=') + e->text();
-    for (auto* grid : form->findChildren<widgets::DataGrid*>()) {
-        if (!grid->isVisible())
-            continue;
-        QAbstractItemModel* model = grid->model();
-        for (int r = 0; r < model->rowCount(); ++r)
-            for (int c = 0; c < model->columnCount(); ++c)
-                if (!grid->isColumnHidden(c))
-                    out << model->headerData(c, Qt::Horizontal).toString() + QLatin1Char('=') +
-                               model->index(r, c).data().toString();
-    }
-    return out;
-}
-
 // A clerk without the cost right reads no cost and no margin made of one, on the product in browse
 // and in edit, and on a quotation's line as it is typed.
 TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
@@ -462,7 +442,7 @@ TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
     testsupport::DialogScript script;
     const auto leaks = [](QWidget* form) {
         QStringList found;
-        for (const QString& text : textsOnScreen(form))
+        for (const QString& text : testsupport::textsOnScreen(form))
             for (const char* cost : {"61.5", "62.5", "63.5", "64.5", "37.5"})
                 if (text.contains(QLatin1String(cost)))
                     found << text;

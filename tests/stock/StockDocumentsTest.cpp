@@ -7,7 +7,9 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/MasterDetail.h"
+#include "platform/os/WindowClass.h"
 #include "platform/ui/FormRegistry.h"
+#include "platform/widgets/DataControls.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/RecordButtons.h"
 #include "stock/FrmBeforeQty.h"
@@ -19,9 +21,15 @@
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDate>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTabBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,7 +44,9 @@ class StockDocuments : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // A parameterised test's name holds a "/", which no file name may.
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                                 .replace(QLatin1Char('/'), QLatin1Char('_'));
         session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("stockdoc_") + name, QString(),
                                                                 QStringLiteral("A01"), QStringLiteral("CLERK"));
         exec("DELETE FROM ORG_POWER WHERE ORG_ID = 'CLERK'");
@@ -513,6 +523,150 @@ TEST_F(StockDocuments, OpeningCostsShowOnlyWithTheCostRight)
         forms.clear();
     }
 }
+
+// The documents priced at cost, each with the heading of the price a clerk would type and the
+// stored line and master figures that price gives.
+struct CostPriced {
+    const char* form;
+    const char* caption;
+    const char* priceHeading;
+    const char* priceField;
+    const char* total;
+};
+
+class CostPricedDocuments : public StockDocuments, public ::testing::WithParamInterface<CostPriced> {
+  protected:
+    void SetUp() override
+    {
+        StockDocuments::SetUp();
+        // The document printer, as a stand-in that logs what it was started with.
+        const QString printer = session->dir() + QStringLiteral("/morrowick");
+        QFile::copy(QStringLiteral(TOOLSTUB_PATH), printer);
+        QFile::setPermissions(printer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    /// The lines a stand-in tool logged, once it logged any (or after ten seconds).
+    QStringList toolLog(const char* tool)
+    {
+        QStringList got;
+        for (QDeadlineTimer deadline(10000); got.isEmpty() && !deadline.hasExpired(); QTest::qWait(50)) {
+            QFile f(session->dir() + QLatin1Char('/') + QLatin1String(tool) + QStringLiteral(".log"));
+            if (f.open(QIODevice::ReadOnly))
+                got = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        return got;
+    }
+};
+
+// A clerk without the cost right reads neither the cost a stock document is priced at nor any amount
+// or total made from it, on the lines, the totals (also once a box has the focus), a cell copied
+// out of the grid and the list of documents, and cannot type a price over it; the printer is told
+// to print the costs as the mask; the save still stores the product's cost. With the right, every
+// figure shows and the typed price is stored.
+TEST_P(CostPricedDocuments, FiguresShowAndAreTypedOnlyWithTheCostRight)
+{
+    const CostPriced c = GetParam();
+    exec("UPDATE PRODUCT2 SET STD_COST = 7.77, LAST_COST = 7.77 WHERE PROD_ID = 'P1'");
+    const QString mask = QStringLiteral("*****");
+    // 3 at 7.77; the whole-number totals show 23.
+    const auto leaks = [](const QWidget* form) {
+        QStringList found;
+        for (const QString& text : testsupport::textsOnScreen(form))
+            if (text.contains(QLatin1String("7.77")) || text.contains(QLatin1String("23.31")) ||
+                text.endsWith(QLatin1String("=23")))
+                found << text;
+        return found;
+    };
+    for (const int seesCost : {0, 1}) {
+        SCOPED_TRACE(seesCost);
+        core::iLoginSeek_cost = seesCost;
+        DialogScript script;
+        auto& f = open<document::TFormDocument>(c.form, c.caption);
+        f.resize(1366, 768);
+        QApplication::setActiveWindow(&f);
+        testsupport::click(f.newButton);
+        data::ClientDataSet* m = f.CDS_DataMaster;
+        data::ClientDataSet* l = f.CDS_DataSub;
+        if (m->findField("TAR_STOCK_ID"))
+            m->fieldByName("TAR_STOCK_ID")->setAsString("A2");
+        f.enterLine("P1", 3);
+        testsupport::settle();
+        widgets::DataGrid* grid = f.linesGrid;
+        const QStringList headings = testsupport::shownHeadings(*grid);
+        const int priceColumn = headings.indexOf(QString::fromUtf8(c.priceHeading));
+        ASSERT_GE(priceColumn, 0) << headings.join(',').toStdString();
+        EXPECT_EQ(leaks(&f).isEmpty(), seesCost == 0) << leaks(&f).join(" ").toStdString();
+        const QStringList row = testsupport::shownRow(*grid, l->currentIndex());
+        EXPECT_EQ(row.value(priceColumn) == mask, seesCost == 0) << row.join(',').toStdString();
+        EXPECT_EQ(row.value(headings.indexOf(QStringLiteral("小計"))) == mask, seesCost == 0);
+        auto* totalBox = f.PanelTotals->findChild<widgets::DBEdit*>(QStringLiteral("PanelTotals1_") + c.total);
+        ASSERT_NE(totalBox, nullptr);
+        EXPECT_EQ(totalBox->text() == mask, seesCost == 0) << totalBox->text().toStdString();
+        totalBox->setFocus();
+        testsupport::settle();
+        EXPECT_EQ(totalBox->text() == mask, seesCost == 0) << "a box with the focus shows its edit text";
+
+        // 99 typed over the price, as a clerk types into the cell.
+        const QModelIndex priceCell =
+            grid->model()->index(l->currentIndex(), grid->horizontalHeader()->logicalIndex(priceColumn));
+        testsupport::click(grid->viewport(), grid->visualRect(priceCell).center());
+        // Copied out of the grid, the cell reads as it shows.
+        QApplication::clipboard()->clear();
+        testsupport::press(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), seesCost == 1 ? QStringLiteral("7.77") : mask);
+        testsupport::type(QStringLiteral("99"));
+        testsupport::enter();
+        EXPECT_EQ(num(l, c.priceField), seesCost == 1 ? 99 : 7.77);
+        testsupport::screenshot(&f, QStringLiteral("cost_priced_%1_%2").arg(QLatin1String(c.form)).arg(seesCost));
+
+        testsupport::click(f.saveButton);
+        ASSERT_EQ(m->state(), data::DataSetState::Browse)
+            << (script.messages().empty() ? std::string() : script.messages().back().text.toStdString());
+        const QString number = text(m, "MASTERBILLID");
+        const document::DocumentKind& kind = f.kind();
+        const double price = seesCost == 1 ? 99 : 7.77;
+        EXPECT_DOUBLE_EQ(scalar(QStringLiteral("SELECT %1 FROM %2 WHERE MASTERBILLID = ?")
+                                    .arg(QLatin1String(c.priceField), kind.detailTable())
+                                    .toUtf8(),
+                                {number})
+                             .toDouble(),
+                         price)
+            << "the cost the program found, not the mask or 0";
+        EXPECT_NEAR(scalar(QStringLiteral("SELECT AMT FROM %1 WHERE MASTERBILLID = ?").arg(kind.detailTable()).toUtf8(),
+                           {number})
+                        .toDouble(),
+                    3 * price, 0.5)
+            << "at the whole-number totals or not";
+        // The printer is told to print the costs as the mask.
+        QFile::remove(session->dir() + QStringLiteral("/morrowick.log"));
+        testsupport::click(f.SBtnPrint);
+        const QStringList printed = toolLog("morrowick");
+        os::requestClose(QStringLiteral("TFormMorrowick"));
+        os::waitUntilGone(QStringLiteral("TFormMorrowick"), 5000, 50);
+        EXPECT_EQ(printed.value(0), seesCost == 1
+                                        ? QStringLiteral("[\"%1\",\"%2\"]").arg(f.objectName(), number)
+                                        : QStringLiteral("[\"%1\",\"%2\",\"nocost\"]").arg(f.objectName(), number));
+        if (seesCost == 0) {
+            EXPECT_EQ(leaks(&f), QStringList()) << "the stored document";
+            // The list of documents, a click on its tab away.
+            QTabBar* tabs = f.formPages->tabBar();
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == QStringLiteral("資料瀏覽"))
+                    testsupport::click(tabs, tabs->tabRect(i).center());
+            ASSERT_TRUE(f.browseGrid->isVisible());
+            EXPECT_EQ(leaks(&f), QStringList()) << "the list of documents";
+        }
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+        exec("DELETE FROM PROD_CHGDATA WHERE FLAG_ID <> 'AC'");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, CostPricedDocuments,
+    ::testing::Values(CostPriced{"TFormStockChg", "app=45<庫存調整維護>", "成本", "V_PRICE", "TOTAL_NETAMT"},
+                      CostPriced{"TFormStockMove", "app=46<分倉調撥維護>", "單價", "B_PRICE", "TOTAL_AMT"},
+                      CostPriced{"TFormStockVoid", "app=47<貨品報廢維護>", "單價", "B_PRICE", "TOTAL_NETAMT"}),
+    [](const auto& info) { return std::string(info.param.form + 5); });
 
 TEST_F(StockDocuments, AFailingOpeningRowLeavesNothingWritten)
 {

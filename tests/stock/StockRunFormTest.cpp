@@ -9,6 +9,7 @@
 #include "shell/FrmMainErp.h"
 #include "stock/FrmBeforeQty.h"
 #include "stock/FrmStockRun.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
 
@@ -118,6 +119,41 @@ TEST_F(StockRunTest, TheCostWindowShowsTheLedgerOfItsProductAndAsksBeforeClosing
     f.close();
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A clerk without the cost right runs the recalculation of a product picked on the list, and reads
+// its ledger's quantities but none of its costs or amounts; with the right they show.
+TEST_F(StockRunTest, TheCostWindowShowsCostsOnlyWithTheCostRight)
+{
+    session->grantAll(QStringLiteral("CLERK"), 50);
+    session->exec(QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, FLAG, MASTERBILLID, BILL_DATE, PROD_ID, IN_QTY, "
+                                 "IN_AMT, IN_COST) VALUES ('AC', '進貨單', 'AC1', '2014/01/01', 'P2', 10, 60, 6)"));
+    for (const int seesCost : {0, 1}) {
+        SCOPED_TRACE(seesCost);
+        core::iLoginSeek_cost = seesCost;
+        DialogScript script;
+        auto& f = open<stock::TFormAvgReset>("TFormAvgReset", QStringLiteral("app=50<平均成本重算>"));
+        f.resize(1366, 768);
+        testsupport::click(f.productsGrid->viewport(),
+                           f.productsGrid->visualRect(f.productsGrid->model()->index(1, 0)).center());
+        ASSERT_EQ(f.Ed_Prodid->text(), "P2");
+        script.expectMessage("資料重置完成..!");
+        testsupport::click(f.resetOneButton);
+        EXPECT_DOUBLE_EQ(
+            session->scalar(QStringLiteral("SELECT AVG_COST FROM PRODUCT2 WHERE PROD_ID = 'P2'")).toDouble(), 5);
+        // Opening 10 at 4, then 10 in for 60: 20 at 5.
+        const QStringList headings = testsupport::shownHeadings(*f.ledgerGrid);
+        const QStringList row = testsupport::shownRow(*f.ledgerGrid, 0);
+        const auto cell = [&](const char* heading) { return row.value(headings.indexOf(QString::fromUtf8(heading))); };
+        EXPECT_EQ(cell("期末數量"), "20");
+        for (const char* figure : {"期初成本", "期初金額", "入庫金額", "入庫成本", "期末金額", "期末成本"})
+            EXPECT_EQ(cell(figure) == QStringLiteral("*****"), seesCost == 0)
+                << figure << ' ' << cell(figure).toStdString();
+        EXPECT_EQ(cell("期末成本") == QStringLiteral("5"), seesCost == 1) << cell("期末成本").toStdString();
+        testsupport::screenshot(&f, QStringLiteral("avgreset_cost_%1").arg(seesCost));
+        EXPECT_EQ(script.pending(), 0);
+        forms.clear();
+    }
 }
 
 TEST_F(StockRunTest, AStoppedCostRunSaysNothingWasWritten)

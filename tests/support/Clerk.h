@@ -219,6 +219,27 @@ inline QStringList shownRow(const QTableView& table, int row)
     return out;
 }
 
+/// Every text a person can read on a window: its boxes and the cells of its grids, each as
+/// "name=text" (a cell named by its column's heading).
+inline QStringList textsOnScreen(const QWidget* window)
+{
+    QStringList out;
+    for (const QLineEdit* e : window->findChildren<QLineEdit*>())
+        if (e->isVisible() && e->echoMode() == QLineEdit::Normal)
+            out << e->objectName() + QLatin1Char('=') + e->text();
+    for (const QTableView* grid : window->findChildren<QTableView*>()) {
+        if (!grid->isVisible())
+            continue;
+        const QAbstractItemModel* model = grid->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (!grid->isColumnHidden(c))
+                    out << model->headerData(c, Qt::Horizontal).toString() + QLatin1Char('=') +
+                               model->index(r, c).data().toString();
+    }
+    return out;
+}
+
 /// Headings that are a column's name rather than its caption ("PACK_INPRICE", "WUID").
 inline QStringList rawHeadings(const QTableView& table)
 {

@@ -14,12 +14,13 @@ namespace {
 using saletest::SaleTest;
 
 /// The text of the page set printed to PDF, as a reader of the file gets it.
-QString printedText(db::Connection& c, const tools::PrintLayout& layout, const QString& number, const QString& dir)
+QString printedText(db::Connection& c, const tools::PrintLayout& layout, const QString& number, const QString& dir,
+                    const QStringList& masked = {})
 {
     // The template shipped in rtm/, not one built on the spot: the file is what a user prints with.
     vellumry::Template t =
         vellumry::loadTemplate(QStringLiteral(TALLYVO_BIN_DIR "/rtm/") + layout.templateName() + ".rtm");
-    tools::PrintData data = tools::readPrintData(c, layout, number);
+    tools::PrintData data = tools::readPrintData(c, layout, number, masked);
     vellumry::Pipelines pipes;
     pipes.packets[0] = data.rows;
     pipes.packets[1] = data.header;
@@ -90,6 +91,53 @@ TEST_F(Print, EveryDocumentKindPrintsItsNumberLinesAndTotal)
         conn().exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(layout.table), {number});
     }
     EXPECT_EQ(kinds, 21);
+}
+
+/// A document priced at cost printed for a clerk without the cost right: its costs, the amounts
+/// made of them and their totals print as the mask, its quantities as they are; printed for a clerk
+/// with the right, every figure shows. Documents priced otherwise have no cost figures.
+TEST_F(Print, DocumentsPricedAtCostPrintTheirCostsAsTheMaskForAClerkWithoutTheCostRight)
+{
+    QStringList masking;
+    for (const tools::PrintLayout& layout : tools::printLayouts()) {
+        const QStringList masked = tools::costFigures(layout);
+        if (masked.isEmpty())
+            continue;
+        masking << layout.form;
+        SCOPED_TRACE(layout.form.toStdString());
+        const QString number = QStringLiteral("ZC%1").arg(masking.size(), 4, 10, QLatin1Char('0'));
+        conn().exec(
+            QStringLiteral("INSERT INTO %1 (MASTERBILLID, BILL_DATE) VALUES (?, '2026/03/01')").arg(layout.table),
+            {number});
+        for (const tools::Labelled& t : layout.totals)
+            conn().exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE MASTERBILLID = ?").arg(layout.table, t.field),
+                        {masked.contains(t.field) ? 2331.77 : 41.0, number});
+        int line = 0;
+        for (const tools::Labelled& set : layout.lineTables) {
+            const QString key = QString::number(++line);
+            conn().exec(QStringLiteral("INSERT INTO %1 (MASTERBILLID, KEYINTIME, TEMPPRODID, V_NAME, V_QTY) "
+                                       "VALUES (?, ?, 'P1', '扳手', 3)")
+                            .arg(set.field),
+                        {number, key});
+            for (const tools::PrintColumn& c : layout.columns)
+                if (masked.contains(c.field))
+                    conn().exec(
+                        QStringLiteral("UPDATE %1 SET %2 = 777.77 WHERE MASTERBILLID = ?").arg(set.field, c.field),
+                        {number});
+        }
+        const QString shown = printedText(conn(), layout, number, dir);
+        EXPECT_TRUE(shown.contains("2,331.77")) << shown.toStdString();
+
+        const QString page = printedText(conn(), layout, number, dir, masked);
+        EXPECT_TRUE(page.contains(number) && page.contains("扳手") && page.contains("*****")) << page.toStdString();
+        for (const char* figure : {"777", "2,331", "2331"})
+            EXPECT_FALSE(page.contains(QLatin1String(figure))) << figure << "\n" << page.toStdString();
+        // Made up for the page: no document is left behind.
+        for (const tools::Labelled& set : layout.lineTables)
+            conn().exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(set.field), {number});
+        conn().exec(QStringLiteral("DELETE FROM %1 WHERE MASTERBILLID = ?").arg(layout.table), {number});
+    }
+    EXPECT_EQ(masking, QStringList({"FormStockChg", "FormStockMove", "FormStockVoid", "FormAsmWork", "FormOpenWork"}));
 }
 
 /// A field the page names but its table lacks would print blank without a word: every one is checked.

@@ -451,10 +451,9 @@ void TFormDocument::buildPages()
     for (const LineColumn& c : m_kind.lineGrid) {
         widgets::GridColumn g(c.field, c.caption, c.width);
         // Costs are typed only by those who may see them.
-        g.readOnly = c.readOnly ||
-                     (c.field == QLatin1String("V_NAME") && m_kind.nameBySetting && !settings().nameEditable) ||
-                     (QStringList{"STD_COST", "PRFS", "STD_PROFIT", "T_COST", "T_PROFIT"}.contains(c.field) &&
-                      !settings().costVisible);
+        g.readOnly =
+            c.readOnly || (c.field == QLatin1String("V_NAME") && m_kind.nameBySetting && !settings().nameEditable) ||
+            (!settings().costVisible && (core::isCostColumn(c.field) || m_kind.costFigures().contains(c.field)));
         g.button = c.button;
         columns.push_back(g);
     }
@@ -856,6 +855,7 @@ void TFormDocument::bindMasterFields()
                                              field.asFloat());
             };
         }
+    hideCostFigures(*CDS_DataMaster);
     if (Field* f = masterField("INVOICE_NUM"))
         f->onChange = [](Field& f) {
             if (f.asString() != f.asString().toUpper())
@@ -940,6 +940,15 @@ void TFormDocument::bindLineFields()
                     return field.asString();
                 return platform::formatFloat(percent ? QStringLiteral("#,##0.00") : moneyFormat(), field.asFloat());
             };
+    hideCostFigures(*CDS_DataSub);
+}
+
+void TFormDocument::hideCostFigures(data::ClientDataSet& set) const
+{
+    // A kind priced at cost hides its price and amount figures from a clerk without the cost right;
+    // the figures are still worked out and stored as the program finds them.
+    if (!settings().costVisible && !m_kind.costFigures().isEmpty())
+        core::maskCosts(set, m_kind.costFigures());
 }
 
 // --- form events -------------------------------------------------------------------------------------
@@ -1006,6 +1015,7 @@ void TFormDocument::SBtnQueryClick()
     m_lineSearch->close();
     m_lineSearch->setParam(QStringLiteral("M"), CDS_DataMaster->isEmpty() ? QString() : M("MASTERBILLID")->asString());
     m_lineSearch->open();
+    hideCostFigures(*m_lineSearch);
     core::TFormSearchData* search = core::TFormSearchData::init(this);
     search->setConnection(&connection());
     if (!search->SHOW(core::SearchRequest::ofList(m_kind.detailTable(), *m_lineSearch, {QStringLiteral("MASTERBILLID")},

@@ -359,6 +359,9 @@ class TFormDocument : public TFormBillBase {
     /// The display format of the home money a document works out (its costs and margins).
     QString moneyFormat() const;
     void bindLineFields();
+    /// The cost figures of a kind priced at cost show the mask on `set`, for a clerk without the
+    /// cost right.
+    void hideCostFigures(data::ClientDataSet& set) const;
     void lineGridKey(ui::Key& key);
     /// Lines for the picked products of a catalogue or history picker, each checked for its stop flag.
     void takePicks(core::ProductPicker& picker);

@@ -1189,6 +1189,18 @@ QString masterCaption(const QString& column, PartySide party)
     return it->section(QLatin1Char('|'), supplier && it->contains(QLatin1Char('|')) ? 1 : 0, supplier ? 1 : 0);
 }
 
+QStringList DocumentKind::costFigures() const
+{
+    if (price != PriceSource::Cost)
+        return {};
+    // A stock document's price is a cost, and so is every amount and total worked out from it.
+    static const QStringList figures =
+        split("B_PRICE V_PRICE AMT NET_PRICE TOT_PRICE TAX_AMT TOT_AMT U_V_PRICE U_NET_PRICE U_TOT_PRICE U_SAL_TAX "
+              "TOTAL_AMT TOTAL_NETAMT TOTAL_TAXAMT TOTAL_TOTAMT TOTAL_DISCOUNT TOTAL_DISTAX TOTAL_MONEY NOW_PAY "
+              "PAYED_AMT TOTAL_SURPLUS SURPLUS S_COST S_AMT T_COST T_AMT");
+    return figures;
+}
+
 QString DocumentKind::partyIdColumn() const
 {
     // Asked at every line: the names are the literals themselves, not put together.

@@ -192,6 +192,9 @@ struct DocumentKind : BillKind, TradeTraits {
     QString partyNameColumn() const;
     /// "CUST_CORP_IDAC" or "SUPP_CORP_IDAC"; empty without a party.
     QString partyAccountColumn() const;
+    /// The line and master figures that tell a cost on a kind priced at cost (its prices, the
+    /// amounts made from them and their totals); none on a kind priced otherwise.
+    QStringList costFigures() const;
 };
 
 /// The trade-document master columns of a party side, in write order ("CUST_" columns become

@@ -354,6 +354,8 @@ TEST_F(BaseForm, PrintHandsTheDocumentToTheReportListProgram)
     QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + QStringLiteral("/morrowick"));
     QFile::setPermissions(dir + QStringLiteral("/morrowick"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     TFormTestData& form = open();
+    // A clerk who may see costs: the printer is given the form and the number alone.
+    core::iLoginSeek_cost = 1;
     core::sPrintBillID = QStringLiteral("B002");
     form.SBtnPrint->click();
     EXPECT_EQ(core::sPrintBillID, QString());

@@ -602,6 +602,8 @@ TEST_F(ChequeForms, EveryRegisterPrintsTheChequesOwnNumber)
     QFile::copy(QStringLiteral(TOOLSTUB_PATH), dir + QStringLiteral("/morrowick"));
     QFile::setPermissions(dir + QStringLiteral("/morrowick"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     received("R-500");
+    // A clerk who may see costs: the printer is given the form and the number alone.
+    core::iLoginSeek_cost = 1;
     auto& form = open<finance::TFormChkRcv>(57);
     locate(form, "R-500");
     form.SBtnPrint->click();
