@@ -158,10 +158,16 @@ inline void pickWithMouse(QComboBox* box, const QString& text)
         box->model()->match(box->model()->index(0, box->modelColumn()), Qt::DisplayRole, text, 1, Qt::MatchExactly);
     ASSERT_FALSE(rows.isEmpty()) << "no row " << text.toStdString();
     list->scrollTo(rows.first());
-    // The list lets a release pass only once a double click's time went by since it dropped down.
+    // The list lets a release pass only once a double click's time went by since it dropped down; the
+    // wait also lets it lay out the scrolled rows before one is aimed at.
     QTest::qWait(QApplication::doubleClickInterval() + 20);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows.first()).center());
+    const QPoint at = list->visualRect(rows.first()).center();
+    // A hand crosses the rows on its way, and the row under it becomes the list's current one.
+    QTest::mouseMove(list->viewport(), at);
     settle();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    settle();
+    ASSERT_FALSE(list->isVisible()) << "the list stayed open after a click on " << text.toStdString();
 }
 
 /// A double click on a control (at its middle, or at a place in it: a grid's cell), the queue let run.
