@@ -553,11 +553,13 @@ TEST_P(DocumentPath, NewHeaderTwoLinesSaveAndOpenedAgain)
     }
     EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), walked.size()) << walked.join(' ').toStdString();
     // The repair order's header goes as it reads before its customer's page.
-    if (kind.kindCode == QLatin1String("YA"))
+    if (kind.kindCode == QLatin1String("YA")) {
         EXPECT_EQ(walked.mid(0, 5), QStringList({"DBEditBillDate", "wwDBLookupCombo2", "wwDBLookupProduct",
                                                  "DBEditProdScale", "DBEditSerial"}));
-    if (typedEmployee)
+    }
+    if (typedEmployee) {
         EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("EMPLOYEE_ID"))->asString(), "SA");
+    }
     const QString gridName = lines->objectName();
     data::ClientDataSet* sub = lines->dataModel()->dataSet();
     for (const auto& [code, qty] : {std::pair{"P001", "3"}, std::pair{"P002", "2"}}) {

@@ -224,9 +224,10 @@ TEST_F(DocumentSave, ValuesNoOneCouldMeanAreRefused)
             script.expectMessage(QString::fromUtf8(c.message));
             f.saveButton->click();
             ASSERT_FALSE(script.messages().empty());
-            if (c.line)
+            if (c.line) {
                 EXPECT_TRUE(script.messages().back().text.startsWith(QString::fromUtf8(c.line)))
                     << script.messages().back().text.toStdString();
+            }
             EXPECT_EQ(count(k, "_MASTER"), 0);
             EXPECT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Insert);
             EXPECT_EQ(f.CDS_DataSub->recordCount(), 2);

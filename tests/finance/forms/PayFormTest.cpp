@@ -1426,8 +1426,9 @@ TEST_F(PayForm, ADollarPaymentOrReceiptKeepsItsCentsAndItsChequesAreInItsDollars
         auto& f = c.receipt ? receipt() : payment();
         start(f, partyCode.constData());
         ASSERT_EQ(f.CDS_DataSub->recordCount(), c.dollars != 0 ? 1 : 0);
-        if (c.dollars != 0)
+        if (c.dollars != 0) {
             EXPECT_EQ(f.CDS_DataSub->fieldByName("TRAN_BILLID")->asString(), usd);
+        }
         if (!c.cheque) {
             // The footer's amounts show their thousands, and their cents.
             EXPECT_EQ(child<QLineEdit>(f, "PanelDue_TOT_NPAY")->text(), QStringLiteral("1,041.05"));
@@ -1519,10 +1520,12 @@ TEST_F(PayForm, ADollarPaymentOrReceiptKeepsItsCentsAndItsChequesAreInItsDollars
                     debits += l.booked;
             EXPECT_DOUBLE_EQ(debits, figures.section(',', 3).toDouble());
         }
-        if (!usd.isEmpty())
+        if (!usd.isEmpty()) {
             EXPECT_DOUBLE_EQ(surplus(table, usd), c.open);
-        if (!nt.isEmpty())
+        }
+        if (!nt.isEmpty()) {
             EXPECT_EQ(surplus(c.receipt ? "CUSTSALEBK_MASTER" : table, nt), c.receipt ? -500 : 500);
+        }
         EXPECT_BOOKS(conn());
         EXPECT_EQ(script.pending(), 0);
         forms.clear();

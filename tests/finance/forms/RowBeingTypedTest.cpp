@@ -348,8 +348,9 @@ TEST_P(RowBeingTyped, EveryButtonTakesTheRowBeingTypedOrLeavesItAndThePageAlone)
         const QString where = whereIsTheRow(f, p);
         const std::string trace = (name + QStringLiteral(": ") + told.texts.join(QLatin1String(" | "))).toStdString();
         EXPECT_FALSE(where.isEmpty()) << "the typed row is lost at " << trace;
-        if (where == QLatin1String("typed"))
+        if (where == QLatin1String("typed")) {
             EXPECT_EQ(rows->recordCount(), before) << "rows changed while the row is still being typed at " << trace;
+        }
         if (f.CDS_DataMaster->isEditing())
             f.cancelQuietly();
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -1461,8 +1461,9 @@ RunKind legacyRun(const LegacyCase& c)
                 const QString marker = FinanceForms::session->folder().file(QStringLiteral("Quenby.txt"));
                 if (bill)
                     QFile::remove(marker);
-                else if (QFile file(marker); !file.exists())
+                else if (QFile file(marker); !file.exists()) {
                     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                }
                 auto& f = as<shell::TFormZentroSQLToTallyvo>(form);
                 f.logText->clear();
                 for (int step = 0; step < f.stepsList->count(); ++step)
@@ -1784,9 +1785,10 @@ TEST_P(RunSweep, EveryStatementOfTheRunFailsInTurnAndTheScreenTellsTheTruth)
             // Done despite the failure: said so, and what failed named as the screen's, not the run's.
             // The import's record is its log: a list its document form could not fill is told
             // beside a log that says every step was written.
-            if (!r.toldWhatStayed)
+            if (!r.toldWhatStayed) {
                 EXPECT_TRUE(!said.contains(QStringLiteral("動作未完成")) || said.contains(QStringLiteral("資料已存檔")))
                     << trace.toStdString();
+            }
         } else {
             EXPECT_FALSE(finished) << trace.toStdString();
             EXPECT_FALSE(told.texts.isEmpty()) << "a failure is told: " << trace.toStdString();
@@ -1794,8 +1796,9 @@ TEST_P(RunSweep, EveryStatementOfTheRunFailsInTurnAndTheScreenTellsTheTruth)
                 EXPECT_EQ(r.toldWhatStayed(f), QString()) << trace.toStdString();
             else
                 EXPECT_EQ(after, before) << "nothing written in part: " << trace.toStdString();
-            if (r.holds)
+            if (r.holds) {
                 EXPECT_EQ(r.holds(f), QString()) << trace.toStdString();
+            }
             // The button pressed again after the failure.
             Told again;
             r.start(f);
