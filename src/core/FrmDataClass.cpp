@@ -645,7 +645,7 @@ void TFormDataClass::searchTextKeyDown(ui::Key& key)
         return;
     key.swallow();
     refuseWhileTyping();
-    const QString field = gridField(searchColumn->currentIndex());
+    const QString field = searchColumn->currentData().toString();
     const data::Field* f = field.isEmpty() ? nullptr : CDS_DataMaster->findField(field);
     if (!f)
         return;
@@ -699,12 +699,6 @@ void TFormDataClass::loadLayoutClick()
 {
     if (QFileInfo::exists(gridLayoutPath()))
         browseGrid->loadLayout({gridLayoutPath(), {}});
-}
-
-QString TFormDataClass::gridField(int position) const
-{
-    const std::vector<widgets::ColumnLayout> columns = browseGrid->layout();
-    return position >= 0 && position < int(columns.size()) ? columns[size_t(position)].field : QString();
 }
 
 void TFormDataClass::showBrowseList()
@@ -814,11 +808,13 @@ void TFormDataClass::fillColumnLists()
     // Only the orders an index serves are offered: any other would sort the whole table first.
     const QStringList sortable = m_browse.table.isEmpty() ? QStringList() : sortColumns(m_browse.table, m_browse.key);
     for (const widgets::ColumnLayout& column : browseGrid->layout()) {
+        if (const data::Field* f = CDS_DataMaster->findField(column.field); f && !core::columnShown(*f))
+            continue;
         if (sortable.contains(column.field, Qt::CaseInsensitive)) {
             sortList->addItem(column.title);
             m_sortFields << column.field;
         }
-        searchColumn->addItem(column.title);
+        searchColumn->addItem(column.title, column.field);
     }
     searchColumn->setCurrentIndex(searchColumn->count() > 0 ? 0 : -1);
 }

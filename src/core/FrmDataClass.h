@@ -249,8 +249,6 @@ class TFormDataClass : public ui::Form {
     /// Enables or disables the controls of enableByRight as the role's rights on the item give.
     void showRightsOnControls();
 
-    /// The grid column's field at a position of the column lists; empty when there is none.
-    QString gridField(int position) const;
     void showBrowseList();
 
     BrowseTable m_browse;

@@ -471,11 +471,14 @@ void TFormSearchData::fillFieldLists(int wanted)
         for (const data::Field* f : m_request.list->storedFields()) {
             // A column the clerk may not read is neither shown nor searched by: a search by a cost
             // would tell it as well.
-            if (!columnShown(f->fieldName()))
+            if (!columnShown(*f))
                 continue;
             // A column its list left uncaptioned takes the caption the program's lists share.
             const QString shared = f->displayLabel() == f->fieldName() ? sharedCaption(f->fieldName()) : QString();
             const QString label = shared.isEmpty() ? f->displayLabel() : shared;
+            // A column its list hides and nothing captions means nothing to a person to search by.
+            if (!f->visible() && label == f->fieldName())
+                continue;
             fieldBox->addItem(label);
             fieldNameBox->addItem(f->fieldName());
             // Wide enough for the title and up to 24 characters of the value.

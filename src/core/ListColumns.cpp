@@ -99,6 +99,16 @@ void maskCosts(data::ClientDataSet& set, const QStringList& madeFromCosts)
         }
 }
 
+bool masksCost(const data::Field& field)
+{
+    return field.displayFormat() == costMask();
+}
+
+bool columnShown(const data::Field& field)
+{
+    return columnShown(field.fieldName()) && !masksCost(field);
+}
+
 bool columnShown(const QString& field)
 {
     // The row's own id, and product columns kept for the point-of-sale tills that no form here reads.

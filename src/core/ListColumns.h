@@ -5,7 +5,8 @@
 
 namespace data {
 class ClientDataSet;
-}
+class Field;
+} // namespace data
 
 /// What a person may read of a list's columns, and under which caption: one rule for the product
 /// form, the pickers and every list that shows a product's costs.
@@ -27,6 +28,13 @@ bool isCostColumn(const QString& field);
 /// figures made from a cost, show the mask (as display and as edit text, whatever text the form
 /// gave them before) and are not typed over. Nothing changes for a clerk with the right.
 void maskCosts(data::ClientDataSet& set, const QStringList& madeFromCosts = {});
+
+/// Whether the field shows the mask in place of its figures (maskCosts masked it).
+bool masksCost(const data::Field& field);
+
+/// Whether a list may show the field and search or sort by it: as columnShown of its name, and not a
+/// figure its set masks. A search or an order by a masked figure would tell it as well.
+bool columnShown(const data::Field& field);
 
 /// Whether a list may show the column to the clerk logged in: not a column of the system's own
 /// (WUID) or one no form reads (the tills' FREE_TAX, SEC_DIS), and not a cost unless the clerk may

@@ -1,6 +1,7 @@
 // The stock documents on the document engine: adjustments, transfers and scrapping documents as
 // a clerk enters them, what they store, what they do to the stores' quantities and the ledger;
 // and the batch entry of opening quantities.
+#include "core/FrmSearchData.h"
 #include "core/Globals.h"
 #include "core/document/CostRecalculation.h"
 #include "platform/Errors.h"
@@ -24,11 +25,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -659,6 +664,87 @@ TEST_P(CostPricedDocuments, FiguresShowAndAreTypedOnlyWithTheCostRight)
         forms.clear();
         exec("DELETE FROM PROD_CHGDATA WHERE FLAG_ID <> 'AC'");
     }
+}
+
+// Neither the list of documents nor the search of their lines lets a clerk without the cost right
+// search or sort by a cost figure (the rows a search finds would tell the figure), nor shows one in
+// what a search found; the lines' search heads its columns in words a person reads.
+TEST_P(CostPricedDocuments, TheSearchesNeitherShowNorFindByACostWithoutTheRight)
+{
+    const CostPriced c = GetParam();
+    exec("UPDATE PRODUCT2 SET STD_COST = 7.77, LAST_COST = 7.77 WHERE PROD_ID = 'P1'");
+    core::iLoginSeek_cost = 0;
+    DialogScript script;
+    auto& f = open<document::TFormDocument>(c.form, c.caption);
+    f.resize(1366, 768);
+    QApplication::setActiveWindow(&f);
+    testsupport::click(f.newButton);
+    if (f.CDS_DataMaster->findField("TAR_STOCK_ID"))
+        f.CDS_DataMaster->fieldByName("TAR_STOCK_ID")->setAsString("A2");
+    f.enterLine("P1", 3);
+    testsupport::click(f.saveButton);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const auto leaked = [](const QStringList& texts) {
+        QStringList found;
+        for (const QString& t : texts)
+            if (t.contains(QLatin1String("7.77")) || t.contains(QLatin1String("23.31")) || t == QLatin1String("23"))
+                found << t;
+        return found;
+    };
+
+    // The list's columns that show the mask are offered neither to search nor to sort by.
+    const QStringList headings = testsupport::shownHeadings(*f.browseGrid);
+    const QStringList row = testsupport::shownRow(*f.browseGrid, f.CDS_DataMaster->currentIndex());
+    QStringList masked;
+    for (int i = 0; i < headings.size(); ++i)
+        if (row.value(i) == QLatin1String("*****"))
+            masked << headings[i];
+    ASSERT_FALSE(masked.isEmpty()) << row.join(',').toStdString();
+    for (int i = 0; i < f.searchColumn->count(); ++i)
+        EXPECT_FALSE(masked.contains(f.searchColumn->itemText(i))) << f.searchColumn->itemText(i).toStdString();
+    for (int i = 0; i < f.sortList->count(); ++i)
+        EXPECT_FALSE(masked.contains(f.sortList->item(i)->text())) << f.sortList->item(i)->text().toStdString();
+
+    // The lines' search, before and after a search by the product's code.
+    struct Seen {
+        QStringList headings, raw, searchable, rows;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&](core::TFormSearchData& d) {
+        Seen s{testsupport::shownHeadings(*d.resultGrid), testsupport::rawHeadings(*d.resultGrid), {}, {}};
+        for (int i = 0; i < d.fieldBox->count(); ++i)
+            s.searchable << d.fieldBox->itemText(i);
+        for (int r = 0; r < d.resultGrid->model()->rowCount(); ++r)
+            s.rows << testsupport::shownRow(*d.resultGrid, r);
+        seen.push_back(s);
+    };
+    script.expectDialog("TFormSearchData", [&](QDialog& dlg) {
+        auto& d = static_cast<core::TFormSearchData&>(dlg);
+        look(d);
+        d.fieldBox->setCurrentIndex(d.fieldBox->findText(QStringLiteral("品號條碼")));
+        d.matchModeGroup->setItemIndex(0);
+        d.keywordEdit->setText(QStringLiteral("P1"));
+        testsupport::click(d.searchButton);
+        look(d);
+        d.BDCMDNOT->click();
+        return d.result();
+    });
+    testsupport::click(f.SBtnQuery);
+    EXPECT_EQ(script.pending(), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].searchable.contains(QStringLiteral("品號條碼"))) << seen[0].searchable.join(',').toStdString();
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.raw, QStringList()) << s.headings.join(',').toStdString();
+        EXPECT_FALSE(s.rows.isEmpty());
+        EXPECT_TRUE(s.rows.contains(QStringLiteral("P1"))) << s.rows.join(',').toStdString();
+        EXPECT_EQ(leaked(s.rows), QStringList()) << s.headings.join(',').toStdString();
+        EXPECT_FALSE(s.searchable.contains(QString::fromUtf8(c.priceHeading)));
+        EXPECT_FALSE(s.searchable.contains(QStringLiteral("小計")));
+        for (const QString& field : s.searchable)
+            EXPECT_FALSE(QRegularExpression(QStringLiteral("^[A-Z][A-Z0-9_]*$")).match(field).hasMatch())
+                << field.toStdString();
+    }
+    forms.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -943,6 +943,21 @@ void TFormDocument::bindLineFields()
     hideCostFigures(*CDS_DataSub);
 }
 
+void TFormDocument::captionLineSearch()
+{
+    // The lines' columns under the captions the lines page gives them, or the header's; a column that
+    // neither names, nor the lists' shared captions, means nothing to a person and stays out of sight.
+    for (data::Field* f : m_lineSearch->fields()) {
+        const auto column = std::find_if(m_kind.lineGrid.begin(), m_kind.lineGrid.end(),
+                                         [&](const LineColumn& c) { return c.field == f->fieldName(); });
+        QString caption = column != m_kind.lineGrid.end() ? column->caption : listCaption(f->fieldName());
+        if (caption.isEmpty() || caption == f->fieldName())
+            caption = core::sharedCaption(f->fieldName());
+        f->setDisplayLabel(caption.isEmpty() ? f->fieldName() : caption);
+        f->setVisible(!caption.isEmpty());
+    }
+}
+
 void TFormDocument::hideCostFigures(data::ClientDataSet& set) const
 {
     // A kind priced at cost hides its price and amount figures from a clerk without the cost right;
@@ -1015,6 +1030,7 @@ void TFormDocument::SBtnQueryClick()
     m_lineSearch->close();
     m_lineSearch->setParam(QStringLiteral("M"), CDS_DataMaster->isEmpty() ? QString() : M("MASTERBILLID")->asString());
     m_lineSearch->open();
+    captionLineSearch();
     hideCostFigures(*m_lineSearch);
     core::TFormSearchData* search = core::TFormSearchData::init(this);
     search->setConnection(&connection());

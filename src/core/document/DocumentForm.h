@@ -359,6 +359,8 @@ class TFormDocument : public TFormBillBase {
     /// The display format of the home money a document works out (its costs and margins).
     QString moneyFormat() const;
     void bindLineFields();
+    /// The line search's columns under the captions a person reads, the rest hidden.
+    void captionLineSearch();
     /// The cost figures of a kind priced at cost show the mask on `set`, for a clerk without the
     /// cost right.
     void hideCostFigures(data::ClientDataSet& set) const;
