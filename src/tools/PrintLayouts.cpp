@@ -467,7 +467,7 @@ PrintData readPrintData(db::Connection& connection, const PrintLayout& layout, c
         totals.removeAll(m);
     defineFields(out.header, headerFields, totals);
     // What the clerk may not read is printed as the screen shows it.
-    const auto shown = [&](const QString& field, QVariant value) {
+    const auto shown = [&](const QString& field, const QVariant& value) {
         return masked.contains(field) && !value.isNull() ? QVariant(core::costMask()) : value;
     };
     QStringList lineFields;
