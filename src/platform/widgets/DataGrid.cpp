@@ -677,7 +677,8 @@ void DataGrid::applyLayout(const std::vector<ColumnLayout>& layout)
             if (g.field.compare(l.field, Qt::CaseInsensitive) != 0)
                 continue;
             GridColumn c = g;
-            c.title = l.title;
+            // A title that is only the column's name, saved before the column had a caption, gives way to it.
+            c.title = l.title.compare(g.field, Qt::CaseInsensitive) == 0 && !g.title.isEmpty() ? g.title : l.title;
             c.width = l.width;
             c.visible = l.visible;
             columns.push_back(c);
@@ -692,7 +693,28 @@ void DataGrid::applyLayout(const std::vector<ColumnLayout>& layout)
 
 void DataGrid::saveLayout(const GridLayoutFile& file) const
 {
-    saveGridLayout(file, layout());
+    // A column this grid leaves out for the user now (a cost for a clerk without the right) keeps its
+    // place in the file, for the next user of the PC who sees it.
+    std::vector<ColumnLayout> columns = layout();
+    const std::vector<ColumnLayout> before = readGridLayout(file);
+    const auto has = [&](const QString& field) {
+        return std::any_of(columns.begin(), columns.end(),
+                           [&](const ColumnLayout& c) { return c.field.compare(field, Qt::CaseInsensitive) == 0; });
+    };
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (has(before[i].field))
+            continue;
+        auto at = columns.begin();
+        if (i > 0) {
+            const QString& previous = before[i - 1].field;
+            at = std::find_if(columns.begin(), columns.end(), [&](const ColumnLayout& c) {
+                return c.field.compare(previous, Qt::CaseInsensitive) == 0;
+            });
+            at = at == columns.end() ? columns.end() : at + 1;
+        }
+        columns.insert(at, before[i]);
+    }
+    saveGridLayout(file, columns);
 }
 
 void DataGrid::loadLayout(const GridLayoutFile& file)

@@ -496,6 +496,50 @@ TEST(DataGrid, LayoutIsSavedRestoredAndReset)
     }
 }
 
+// One layout file serves every user of a PC: a column one user's grid leaves out (a cost for a clerk
+// without the right) keeps its place for the next, and a title saved as the bare column name, before
+// the column had a caption, gives way to the caption.
+TEST(DataGrid, ALayoutKeepsTheColumnsAUserDidNotSeeAndTakesCaptionsOverBareNames)
+{
+    const QString dir = testsupport::tempDir() + "/component";
+    QDir().mkpath(dir);
+    const widgets::GridLayoutFile file{dir + "/FormCustomer_DBGrid1", {}};
+    QFile::remove(file.path);
+    {
+        GridPage p;
+        QHeaderView* h = p.grid->horizontalHeader();
+        h->moveSection(h->visualIndex(4), 0); // SEX first
+        p.grid->saveLayout(file);
+    }
+    {
+        // The grid of a user who may not read the birthday.
+        GridPage p;
+        p.grid->setColumns({{"CORP_ID", QStringLiteral("編號"), 60},
+                            {"CORP_NAME", {}, 120},
+                            {"VIP_YN", "VIP", 40},
+                            {"SEX", QStringLiteral("性別"), 40}});
+        p.grid->loadLayout(file);
+        EXPECT_EQ(p.fieldsInOrder(), QStringList({"SEX", "CORP_ID", "CORP_NAME", "VIP_YN"}));
+        p.grid->saveLayout(file);
+    }
+    {
+        GridPage p;
+        p.grid->loadLayout(file);
+        EXPECT_EQ(p.fieldsInOrder(), QStringList({"SEX", "CORP_ID", "CORP_NAME", "BIRTHDAY", "VIP_YN"}));
+    }
+    std::vector<widgets::ColumnLayout> saved = widgets::readGridLayout(file);
+    for (widgets::ColumnLayout& c : saved)
+        c.title = c.field;
+    widgets::saveGridLayout(file, saved);
+    GridPage p;
+    p.grid->loadLayout(file);
+    QStringList titles;
+    for (const widgets::ColumnLayout& c : p.grid->layout())
+        titles << c.title;
+    // CORP_NAME has no caption of its own: its saved name stays.
+    EXPECT_EQ(titles, QStringList({"性別", "編號", "CORP_NAME", "生日", "VIP"}));
+}
+
 TEST(GridLayout, SectionsOfASharedFileLeaveTheRestAlone)
 {
     const QString path = testsupport::tempDir() + "/FormSearchProd.ini";
