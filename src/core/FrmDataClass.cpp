@@ -607,10 +607,10 @@ void TFormDataClass::SBtnPrintClick()
     // The report-list program gets the form and the document; an open one is only brought forward.
     if (os::windowExists(QStringLiteral("TFormMorrowick")))
         os::raiseWindow(QStringLiteral("TFormMorrowick"));
-    else if (seesCosts())
-        os::startProgram(QStringLiteral("morrowick"), {objectName(), sPrintBillID});
     else
-        os::startProgram(QStringLiteral("morrowick"), {objectName(), sPrintBillID, costMaskArgument()});
+        os::startProgram(QStringLiteral("morrowick"),
+                         seesCosts() ? QStringList{objectName(), sPrintBillID}
+                                     : QStringList{objectName(), sPrintBillID, costMaskArgument()});
     sPrintBillID.clear();
 }
 
