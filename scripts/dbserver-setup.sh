@@ -108,7 +108,10 @@ said="$({
 
 if [ "${TALLYVO_EXISTING:-}" = 1 ]; then
   echo "== Bringing $server:$path up to date as $user"
-  TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" "$program" --upgrade-db "$server:$path"
+  if ! TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" "$program" --upgrade-db "$server:$path"; then
+    echo "$server:$path 的更新未完成（原因見上面的說明），設定到此停止，沒有寫出設定檔。請依說明處理後，再以 TALLYVO_EXISTING=1 執行一次本設定。" >&2
+    exit 1
+  fi
 else
   echo "== Creating $server:$path, owned by $user"
   TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" TALLYVO_ADMIN_PASSWORD="$admin_password" \

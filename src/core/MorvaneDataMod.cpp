@@ -180,11 +180,11 @@ void TMorvaneDataMod::runSchemaUpgrade()
     m_lastConnect.upgradeRan = result.ran;
     m_lastConnect.upgrade = result;
     if (result.leftBehind()) {
-        // A clerk's connection: told in plain words once per run; "u" tells it in its own report.
+        // A clerk's connection: told in plain words once, not at every reconnect; "u" tells it in its
+        // own report.
         m_lastConnect.upgradeFailure = result.serverMessage;
-        static bool told = false;
-        if (!g_upgradeRequested && !told) {
-            told = true;
+        if (!g_upgradeRequested && !m_toldLeftBehind.contains(result.serverMessage)) {
+            m_toldLeftBehind.insert(result.serverMessage);
             ui::showWarning(result.serverMessage);
         }
     } else if (result.failed()) {

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Dispatcher.h"
 #include "shell/LoginCheck.h"
+#include "shell/Program.h"
 
 #include <QApplication>
 #include <QFile>
@@ -128,8 +129,12 @@ void TLoginForm::onCreate()
             std::fprintf(stderr, "%s\n", qPrintable(failure));
         ui::showErrorBox(failure); // the dialog still shows; each attempt tries again
     }
-    // The clerk has been told to ask for "u"; nobody logs in to a structure older than the program.
-    m_databaseLeftBehind = m_dataMod->lastConnect().upgrade.leftBehind();
+    // The clerk has been told to ask for "u" (or to update the program); nobody logs in to a structure
+    // other than the program's.
+    const core::UpgradeResult& upgrade = m_dataMod->lastConnect().upgrade;
+    m_databaseLeftBehind = upgrade.leftBehind();
+    if (upgrade.programOutdated || (core::TMorvaneDataMod::upgradeRequested() && upgrade.undone()))
+        setExitStatus(1);
     m_dataMod->connection.close();
 }
 
@@ -161,9 +166,17 @@ void TLoginForm::reportUpgrade()
             reportUpgrade();
         return;
     }
-    if (m_dataMod->lastConnect().upgrade.failed())
+    const core::UpgradeResult& upgrade = m_dataMod->lastConnect().upgrade;
+    if (upgrade.programOutdated) {
+        ui::showWarning(text);
+        return;
+    }
+    if (upgrade.failed())
         return; // the connect has shown the server's message already
-    ui::showInformation(text);
+    if (upgrade.incomplete)
+        ui::showWarning(text);
+    else
+        ui::showInformation(text);
 }
 
 void TLoginForm::onShow()

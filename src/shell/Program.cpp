@@ -11,10 +11,25 @@
 
 namespace shell {
 
+namespace {
+int g_exitStatus = 0;
+}
+
+int exitStatus()
+{
+    return g_exitStatus;
+}
+
+void setExitStatus(int status)
+{
+    g_exitStatus = status;
+}
+
 std::unique_ptr<TFormMainErp> startProgram(const QStringList& arguments)
 {
     // Every form of the program has registered before its entry runs.
     offerOpenableItemsOnly(true);
+    setExitStatus(0);
     // "u" asks for the schema upgrade on a database that is not on this machine.
     core::TMorvaneDataMod::setUpgradeRequested(arguments.size() > 1 &&
                                                arguments.at(1).compare(QLatin1String("u"), Qt::CaseInsensitive) == 0);

@@ -78,7 +78,8 @@ int upgradeDatabaseCommand(const QString& database)
         return 1;
     }
     std::printf("%s\n", qPrintable(core::upgradeReport(upgraded, database)));
-    return upgraded.failed() ? 1 : 0;
+    // A set-up script goes on only with a database this program may work on as it is.
+    return upgraded.undone() ? 1 : 0;
 }
 
 } // namespace
@@ -104,6 +105,7 @@ int main(int argc, char* argv[])
     os::endOnTerminationSignals();
     const auto window = shell::startProgram(QApplication::arguments());
     if (!window)
-        return 0;
-    return QApplication::exec();
+        return shell::exitStatus();
+    const int status = QApplication::exec();
+    return status != 0 ? status : shell::exitStatus();
 }

@@ -222,10 +222,22 @@ INSERT INTO UPGRADE_STAMP (STAMP) VALUES ('older/0.9.0.0/---');
 COMMIT;" >/dev/null
 out="$(as "$clerks" "SELECT COUNT(*) FROM CUSTOMER;")"
 grep -qi "no permission" <<<"$out" || fail "the clerks' user reads without the role: $out"
+# It holds an account code twice: the set-up stops where the upgrade is not complete, and says so.
+as "$owner" "DROP INDEX UX_ACCOUNTS; COMMIT;
+INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES ('1111', 'twice');
+UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---';
+COMMIT;" >/dev/null
+TALLYVO_EXISTING=1 TALLYVO_DB_PASSWORD="$(value "$owner" Password)" \
+  setup "$work/moved-dbconfig.txt" "$work/moved-dbadmin.txt" >"$work/out3" 2>&1 &&
+  { cat "$work/out3"; fail "the set-up went on after an upgrade that was not complete"; }
+grep -q "更新未完成" "$work/out3" && grep -q "ACCOUNTS: 1111" "$work/out3" && grep -q "設定到此停止" "$work/out3" ||
+  fail "the stopped set-up did not say why: $(cat "$work/out3")"
+[ ! -e "$work/moved-dbconfig.txt" ] && [ ! -e "$work/moved-dbadmin.txt" ] || fail "the stopped set-up wrote its files"
+as "$owner" "UPDATE ACCOUNTS SET ACCOUNT_ID = '1119' WHERE ACCOUNT_NAME = 'twice'; COMMIT;" >/dev/null
 TALLYVO_EXISTING=1 TALLYVO_DB_PASSWORD="$(value "$owner" Password)" \
   setup "$work/moved-dbconfig.txt" "$work/moved-dbadmin.txt" >"$work/out3" 2>&1 ||
   { cat "$work/out3"; fail "the set-up of an existing database"; }
-grep -q "已更新：版本 0.9.0.0 → " "$work/out3" || fail "the existing database was not brought up to date: $(cat "$work/out3")"
+grep -q "已更新：版本 " "$work/out3" || fail "the existing database was not brought up to date: $(cat "$work/out3")"
 out="$(as "$work/moved-dbconfig.txt" "SELECT 'kept:' || CORP_NAME FROM CUSTOMER WHERE CORP_ID = 'OLD1';")"
 grep -q "kept:kept" <<<"$out" || fail "the clerks do not see the older database's rows: $out"
 out="$(as "$work/moved-dbadmin.txt" "SELECT 'sa:' || PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA';

@@ -109,11 +109,23 @@ said="$(upgrade clerk1)"
 [ -L "$work/clerk1/.local/share/tallyvo/dbconfig.txt" ] || fail "the launcher did not take ~/.config/tallyvo/dbconfig.txt"
 said="$(upgrade clerk2)"
 [[ "$said" == *"已是最新結構"* ]] || fail "the second client's u, after the first: $said"
+as_owner() { # statements
+  printf '%s\nCOMMIT;\n' "$1" |
+    ISC_USER=TALLYVO_PKG ISC_PASSWORD="$(sed -n 's/^Password=//p' "$work/dbadmin.txt")" \
+      isql-fb -q "$TALLYVO_TEST_SERVER:$work/office.fdb"
+}
+# A database a newer program brought up to date: every PC with this package is told to update its
+# own program, the administrator's too, and nothing is changed.
+as_owner "UPDATE UPGRADE_STAMP SET STAMP = 'newer/99.0.0.0/---';" >/dev/null
+for who in clerk1 admin; do
+  said="$(upgrade "$who")"
+  [[ "$said" == *"資料庫已由較新的程式更新至版本 99.0.0.0"* ]] || fail "$who's u after a newer program: $said"
+done
+[[ "$(as_owner "SELECT STAMP FROM UPGRADE_STAMP;")" == *"newer/99.0.0.0/---"* ]] ||
+  fail "an older program changed a newer program's database"
 # A database an older program left: a clerk's u says the administrator must run it; the
 # administrator's, as the owner, brings it up to date and says from which version.
-printf "UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---';\nCOMMIT;\n" |
-  ISC_USER=TALLYVO_PKG ISC_PASSWORD="$(sed -n 's/^Password=//p' "$work/dbadmin.txt")" \
-    isql-fb -q "$TALLYVO_TEST_SERVER:$work/office.fdb" >/dev/null
+as_owner "UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---';" >/dev/null
 said="$(upgrade clerk1)"
 [[ "$said" == *"請系統管理員執行 tallyvo u"* ]] || fail "a clerk's u after an older program: $said"
 said="$(upgrade admin)"

@@ -5,10 +5,12 @@
 #include "core/HostInfo.h"
 #include "core/MorvaneDataMod.h"
 #include "core/PasswordHash.h"
+#include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrade.h"
 #include "core/upgrade/WorkTableShapes.h"
 #include "platform/Errors.h"
 #include "platform/db/Connection.h"
+#include "platform/os/Host.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/WindowClass.h"
@@ -348,6 +350,81 @@ TEST_F(LoginForm, AClerksPCEndsOnADatabaseAwaitingTheAdministratorsUpgrade)
     EXPECT_TRUE(window);
     EXPECT_EQ(script.pending(), 0);
     delete core::MorvaneDataMod;
+}
+
+TEST_F(LoginForm, AProgramOlderThanTheDatabaseSaysSoAndEndsWithoutTouchingIt)
+{
+    const auto v = os::programVersion();
+    const QString newer = QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3] + 1);
+    const QString stamp = QStringLiteral("newer/%1/---").arg(newer);
+    db::Connection owner(testsupport::embeddedParams(database));
+    owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_T_CLERK").arg(QLatin1String(core::kClientRole)));
+    // The newer program's structure differs from this one's: it has no such index.
+    owner.exec(QStringLiteral("DROP INDEX IX_PROD_CHGDATA_BILL"));
+    owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = ?"), {stamp});
+    owner.close();
+    const QString said = core::updateProgramFirst(newer, core::GetExeVersion());
+    struct Case {
+        const char* what;
+        const char* user; // the connection file's
+        bool u;
+    } cases[] = {
+        {"the embedded database at connect", "SYSDBA", false},
+        {"the administrator's u", "SYSDBA", true},
+        {"a clerk's PC", "TALLYVO_T_CLERK", false},
+        {"a clerk's u", "TALLYVO_T_CLERK", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(QStringLiteral("Database=%1\nUser_Name=%2\nRoleName=%3\n")
+                      .arg(database, QLatin1String(c.user), QLatin1String(core::kClientRole))
+                      .toUtf8());
+        cfg.close();
+        testsupport::DialogScript script; // no log-in window, no owner's password asked
+        script.expectMessage(said);
+        QStringList arguments{QStringLiteral("tallyvo")};
+        if (c.u)
+            arguments << QStringLiteral("u");
+        EXPECT_FALSE(shell::startProgram(arguments));
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(shell::exitStatus(), 1);
+        core::TMorvaneDataMod::setUpgradeRequested(false);
+        db::Connection check(testsupport::embeddedParams(database));
+        EXPECT_EQ(check.scalar(QStringLiteral("SELECT STAMP FROM UPGRADE_STAMP")).toString(), stamp);
+        EXPECT_FALSE(core::searchIndex(check, QStringLiteral("IX_PROD_CHGDATA_BILL")));
+    }
+}
+
+TEST_F(LoginForm, AnUpgradeByUThatLeavesWorkUndoneSaysSoFirstAndEndsNonZero)
+{
+    {
+        db::Connection c(testsupport::embeddedParams(database));
+        c.exec(QStringLiteral("DROP INDEX UX_ACCOUNTS"));
+        c.exec(QStringLiteral("INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES ('1111', '零用金')"));
+    }
+    const auto run = [](const QString& said) {
+        testsupport::DialogScript script;
+        script.expectMessage(said);
+        // The administrator still logs in, to mend what the report names.
+        script.expectDialog(QStringLiteral("TLoginForm"), [](QDialog&) { return int(QDialog::Rejected); });
+        EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo"), QStringLiteral("u")}));
+        EXPECT_EQ(script.pending(), 0);
+        core::TMorvaneDataMod::setUpgradeRequested(false);
+        return script.messages().empty() ? QString() : script.messages().front().text;
+    };
+    const QString report = run(QStringLiteral("更新未完成"));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("資料庫 %1 更新未完成").arg(database))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("ACCOUNTS: 1111"))) << report.toStdString();
+    EXPECT_EQ(shell::exitStatus(), 1);
+
+    {
+        db::Connection c(testsupport::embeddedParams(database));
+        c.exec(QStringLiteral("UPDATE ACCOUNTS SET ACCOUNT_ID = '1119' WHERE ACCOUNT_NAME = '零用金'"));
+    }
+    EXPECT_TRUE(run(QStringLiteral("已更新")).startsWith(QStringLiteral("資料庫 %1 已更新").arg(database)));
+    EXPECT_EQ(shell::exitStatus(), 0);
 }
 
 TEST_F(LoginForm, AnOldDefaultsFileReadableByEveryoneIsMadeTheOwnersOnly)

@@ -5,6 +5,9 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
+#include <QList>
+#include <algorithm>
+
 namespace core {
 
 QString upgradeStamp(const UpgradeOptions& options)
@@ -17,6 +20,43 @@ QString upgradeStamp(const UpgradeOptions& options)
         .arg(e.workshop ? 'w' : '-');
 }
 
+namespace {
+
+/// The numbers of a version; empty when a part is not a number.
+QList<qint64> versionParts(const QString& version)
+{
+    QList<qint64> parts;
+    for (const QString& part : version.split(QLatin1Char('.'))) {
+        bool number = false;
+        parts << part.trimmed().toLongLong(&number);
+        if (!number)
+            return {};
+    }
+    return parts;
+}
+
+} // namespace
+
+int compareVersions(const QString& a, const QString& b)
+{
+    const QList<qint64> x = versionParts(a), y = versionParts(b);
+    if (x.isEmpty() || y.isEmpty())
+        return 0;
+    for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+        const qint64 p = x.value(i), q = y.value(i);
+        if (p != q)
+            return p < q ? -1 : 1;
+    }
+    return 0;
+}
+
+QString updateProgramFirst(const QString& databaseVersion, const QString& programVersion)
+{
+    return QStringLiteral("資料庫已由較新的程式更新至版本 %1，本電腦的程式是較舊的版本 %2，"
+                          "不能使用此資料庫，也未變更它。請先將本電腦的 Tallyvo 更新至版本 %1 或更新的版本。")
+        .arg(databaseVersion, programVersion);
+}
+
 namespace upgrade {
 
 namespace {
@@ -24,13 +64,15 @@ namespace {
 const QString kStampTrigger = QStringLiteral("UPGRADE_STAMP_DDL");
 
 // Work tables come and go with reports, and a user's password changes with no structure: neither
-// concerns the upgrade.
+// concerns the upgrade. Any other change takes the mark of completion away but keeps the version,
+// so that no older program takes the structure for its own.
 const QString kStampTriggerSource =
     QStringLiteral("AS\n"
                    "BEGIN\n"
                    "  IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') NOT STARTING WITH 'TMP_' AND\n"
                    "      RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_TYPE') <> 'USER') THEN\n"
-                   "    DELETE FROM UPGRADE_STAMP;\n"
+                   "    UPDATE UPGRADE_STAMP SET STAMP = '-' || SUBSTRING(STAMP FROM POSITION('/' IN STAMP))\n"
+                   "      WHERE STAMP NOT STARTING WITH '-/';\n"
                    "END");
 
 } // namespace
@@ -64,28 +106,57 @@ bool stampMatches(db::Connection& connection, const QString& stamp, const Upgrad
     } catch (const db::Error&) {
         return false; // no run has stamped this database yet
     }
-    // The stamp is fingerprint/version/editions: the version of the last program that completed a run.
+    // The stamp is fingerprint/version/editions: the version of the last program that ran the upgrade;
+    // "-" for the fingerprint when that run did not complete or the structure changed since.
     result.previousVersion = stored.section(QLatin1Char('/'), 1, 1);
     return !stored.isEmpty() && stored == stamp && workTables == names.size();
 }
 
+void Upgrader::writeStamp(const QString& stamp)
+{
+    createTable({"UPGRADE_STAMP", "STAMP V100"});
+    const Catalogue::Trigger* t = m_cat.trigger(kStampTrigger);
+    if (!t || !t->relation.isEmpty() || t->source.trimmed() != kStampTriggerSource) {
+        const bool replaced = t != nullptr;
+        ddl(QStringLiteral("CREATE OR ALTER TRIGGER %1 ACTIVE AFTER ANY DDL STATEMENT POSITION 0\n%2")
+                .arg(kStampTrigger, kStampTriggerSource));
+        // Users other than the owner may change the schema too; the trigger marks the stamp for them.
+        ddl(QStringLiteral("GRANT SELECT, UPDATE ON UPGRADE_STAMP TO TRIGGER %1").arg(kStampTrigger));
+        if (replaced) {
+            try {
+                ddl(QStringLiteral("REVOKE DELETE ON UPGRADE_STAMP FROM TRIGGER %1").arg(kStampTrigger));
+            } catch (const db::Error&) {
+                // never given: nothing to take back
+            }
+        }
+        m_cat.noteTrigger(QString(), kStampTrigger, {{}, kStampTriggerSource, 0, 0, true});
+    }
+    // The upgrade's own bookkeeping, not rows of the firm's that the report counts.
+    const int rows = m_result.rowsChanged;
+    exec(QStringLiteral("EXECUTE BLOCK (STAMP VARCHAR(100) = ?) AS BEGIN DELETE FROM UPGRADE_STAMP; "
+                        "INSERT INTO UPGRADE_STAMP (STAMP) VALUES (:STAMP); END"),
+         {stamp});
+    m_result.rowsChanged = rows;
+}
+
+void Upgrader::stampRunStarted()
+{
+    // Before the first change: whatever stops this run, no older program reverts what it made.
+    try {
+        writeStamp(QStringLiteral("-/") + upgradeStamp(m_options).section(QLatin1Char('/'), 1));
+    } catch (const db::Error&) {
+        // As below: without the trigger no stamp would be safe.
+    }
+}
+
 void Upgrader::stampCompletedRun()
 {
-    if (m_refused)
+    if (m_refused) {
+        m_result.incomplete = true;
         return;
+    }
     try {
-        createTable({"UPGRADE_STAMP", "STAMP V100"});
-        const Catalogue::Trigger* t = m_cat.trigger(kStampTrigger);
-        if (!t || !t->relation.isEmpty() || t->source.trimmed() != kStampTriggerSource) {
-            ddl(QStringLiteral("CREATE OR ALTER TRIGGER %1 ACTIVE AFTER ANY DDL STATEMENT POSITION 0\n%2")
-                    .arg(kStampTrigger, kStampTriggerSource));
-            // Users other than the owner may change the schema too; the trigger clears the stamp for them.
-            ddl(QStringLiteral("GRANT DELETE ON UPGRADE_STAMP TO TRIGGER %1").arg(kStampTrigger));
-            m_cat.noteTrigger(QString(), kStampTrigger, {{}, kStampTriggerSource, 0, 0, true});
-        }
-        exec(QStringLiteral("EXECUTE BLOCK (STAMP VARCHAR(100) = ?) AS BEGIN DELETE FROM UPGRADE_STAMP; "
-                            "INSERT INTO UPGRADE_STAMP (STAMP) VALUES (:STAMP); END"),
-             {upgradeStamp(m_options)});
+        writeStamp(upgradeStamp(m_options));
     } catch (const db::Error&) {
         // A user who may not create database triggers leaves no stamp: without the trigger none
         // would be safe, and every connect checks in full as before.

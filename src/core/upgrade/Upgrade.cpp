@@ -46,9 +46,16 @@ Editions editionsFor(const QString& programDir)
 UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& options)
 {
     UpgradeResult result;
+    const bool stamped = upgrade::stampMatches(connection, upgradeStamp(options), options, result);
+    // A newer program's structure is never taken back to this one's, nor worked on by it.
+    if (!stamped && compareVersions(result.previousVersion, options.programVersion) > 0) {
+        result.programOutdated = true;
+        result.serverMessage = updateProgramFirst(result.previousVersion, options.programVersion);
+        return result;
+    }
     if (!shouldUpgrade(options.argumentU, options.localDatabase)) {
         // Not this connect's to change, but no clerk works on a structure older than the program.
-        if (!upgrade::stampMatches(connection, upgradeStamp(options), options, result)) {
+        if (!stamped) {
             result.awaitsUpgrade = true;
             result.serverMessage = askAdministratorToUpgrade();
         }
@@ -56,7 +63,7 @@ UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& 
     }
     result.ran = true;
     result.version = options.programVersion;
-    if (upgrade::stampMatches(connection, upgradeStamp(options), options, result)) {
+    if (stamped) {
         result.upToDate = true;
         return result;
     }
@@ -88,6 +95,8 @@ UpgradeResult upgradeDatabase(db::Connection& connection, const UpgradeOptions& 
 
 QString upgradeReport(const UpgradeResult& result, const QString& database)
 {
+    if (result.programOutdated)
+        return QStringLiteral("資料庫 %1 未更新：%2").arg(database, result.serverMessage);
     if (!result.ran)
         return QStringLiteral("資料庫 %1 未更新：此資料庫不在本機，須以參數 u 啟動才會更新。").arg(database);
     if (result.needsOwner)
@@ -99,10 +108,14 @@ QString upgradeReport(const UpgradeResult& result, const QString& database)
     if (result.upToDate)
         return QStringLiteral("資料庫 %1 已是最新結構 (版本 %2)，不需更新。").arg(database, result.version);
     const QString before = result.previousVersion.isEmpty() ? QStringLiteral("未記錄") : result.previousVersion;
-    QString report = QStringLiteral("資料庫 %1 已更新：版本 %2 → %3 (%4 個結構指令，%5 筆資料)。")
-                         .arg(database, before, result.version)
-                         .arg(result.ddlStatements)
-                         .arg(result.rowsChanged);
+    // Work left undone is said first: the database is not yet the program's, however much was done.
+    QString report =
+        (result.incomplete ? QStringLiteral("資料庫 %1 更新未完成：版本 %2 → %3 (%4 個結構指令，%5 筆資料)，"
+                                            "尚有下列未完成的部分，資料庫未標記為最新結構。")
+                           : QStringLiteral("資料庫 %1 已更新：版本 %2 → %3 (%4 個結構指令，%5 筆資料)。"))
+            .arg(database, before, result.version)
+            .arg(result.ddlStatements)
+            .arg(result.rowsChanged);
     const std::pair<const QStringList*, const char*> duplicates[] = {
         {&result.duplicateNumbers,
          "下列單據號碼重複，資料未更動，這些單據表尚未加上單號唯一索引；更正單號後再以參數 u 啟動一次："},
@@ -110,9 +123,16 @@ QString upgradeReport(const UpgradeResult& result, const QString& database)
                                           "更正發票號碼後再以參數 u 啟動一次："},
         {&result.duplicateAccounts, "下列會計科目代號重複，資料未更動，會計科目表尚未加上科目代號唯一索引；"
                                     "更正科目代號後再以參數 u 啟動一次："}};
-    for (const auto& [values, text] : duplicates)
-        if (!values->isEmpty())
+    bool named = false;
+    for (const auto& [values, text] : duplicates) {
+        if (!values->isEmpty()) {
             report += QLatin1Char('\n') + QString::fromUtf8(text) + QLatin1Char('\n') + values->join(QLatin1Char('\n'));
+            named = true;
+        }
+    }
+    if (result.incomplete && !named)
+        report += QStringLiteral("\n部分結構正由其他連線使用中或被伺服器拒絕，未能變更；"
+                                 "請於其他使用者離線後再以參數 u 啟動一次。");
     return report;
 }
 
@@ -229,6 +249,7 @@ void Upgrader::loadCatalogue()
 void Upgrader::run()
 {
     loadCatalogue();
+    stampRunStarted();
     const bool release3115 = m_options.programVersion == QLatin1String("3.1.1.5");
     if (release3115 && m_cat.hasColumn("PRODUCT", "DEL_FLAG_YN"))
         exec(QStringLiteral("UPDATE PRODUCT SET DEL_FLAG_YN = 'N' WHERE DEL_FLAG_YN = ''"));
@@ -618,13 +639,19 @@ void Upgrader::retireListIndexes()
         while (q.next())
             singles.push_back({q.asString(0), q.asString(1), q.asString(2)});
     }
+    // A sort's own index on a code that has since gained a unique key orders no better than the key:
+    // a new database never has both.
+    static const QRegularExpression orderIndex(QStringLiteral("^IX_\\w+_O0(_\\d+)?$"));
     for (const Single& index : singles) {
-        if (!kRetired.contains(index.name) && !documentList.match(index.name).hasMatch())
+        const bool replacedByKey =
+            orderIndex.match(index.name).hasMatch() && m_cat.hasUniqueIndexOn(index.table, index.column);
+        if (!replacedByKey && !kRetired.contains(index.name) && !documentList.match(index.name).hasMatch())
             continue;
-        const bool covered = std::any_of(listSorts().begin(), listSorts().end(), [&](const ListSort& sort) {
-            return m_cat.hasIndexStartingWith(index.table, index.column, sort.key) &&
-                   sortColumns(index.table, sort.key).contains(index.column);
-        });
+        const bool covered =
+            replacedByKey || std::any_of(listSorts().begin(), listSorts().end(), [&](const ListSort& sort) {
+                return m_cat.hasIndexStartingWith(index.table, index.column, sort.key) &&
+                       sortColumns(index.table, sort.key).contains(index.column);
+            });
         if (!covered)
             continue;
         try {

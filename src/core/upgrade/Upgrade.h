@@ -54,10 +54,19 @@ struct UpgradeResult {
     /// Not asked to upgrade (another host, no "u"), and the stamp is not the one this program's upgrade
     /// leaves; only the stamp was read.
     bool awaitsUpgrade = false;
+    /// A newer program than this one (`previousVersion`) has upgraded the database; only the stamp
+    /// was read, and this program may not work on it.
+    bool programOutdated = false;
+    /// The run left work undone (a value stored twice, a change refused or in use) and did not stamp
+    /// the database as complete; the next run tries again.
+    bool incomplete = false;
 
     bool failed() const { return !serverMessage.isEmpty(); }
-    /// Nobody may work on the database until the administrator's "u" has brought it up to date.
-    bool leftBehind() const { return needsOwner || awaitsUpgrade; }
+    /// The run did not bring the database all the way to this program's structure.
+    bool undone() const { return failed() || incomplete; }
+    /// Nobody may work on the database from this program until the administrator's "u" has brought it
+    /// up to date, or, for a newer database, until this PC's program is updated.
+    bool leftBehind() const { return needsOwner || awaitsUpgrade || programOutdated; }
 };
 
 /// Edition switches, taken from the program folder.
@@ -66,6 +75,14 @@ struct Editions {
     bool rimlode = false;  ///< the folder path holds "rimlode"
     bool workshop = false; ///< the folder holds a subfolder "ostrovane" (any case)
 };
+
+/// Orders two versions ("1.0.0.1174") part by part as numbers, a missing part counting 0: negative,
+/// zero or positive as `a` is older, the same or newer. A version that is not all numbers tells
+/// nothing and compares as the same.
+int compareVersions(const QString& a, const QString& b);
+
+/// What a program older than the database's structure says: the database's version and its own.
+QString updateProgramFirst(const QString& databaseVersion, const QString& programVersion);
 
 /// True for the start argument that asks for an upgrade on a remote database.
 bool isUpgradeArgument(const QString& firstArgument);
@@ -87,6 +104,8 @@ QString upgradeStamp(const UpgradeOptions& options);
 /// to (see `shouldUpgrade`) only reads the stamp and tells whether it awaits the upgrade. Each statement
 /// commits on its own; the first refused statement ends the run and is reported in the result,
 /// never thrown. Column additions the server refuses are passed over.
+/// A database a newer program has upgraded (its stamp's version is above this program's) is left
+/// as it is after that read, and the result says the program is outdated.
 /// A database whose stamp matches `upgradeStamp(options)` is left as it is after one read: the
 /// stamp is written only at the end of a run that nothing refused, and any schema change made
 /// afterwards (by any program or tool; work tables "TMP_..." aside) removes it.

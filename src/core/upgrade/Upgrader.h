@@ -105,7 +105,8 @@ class Upgrader {
     /// An index for each order a list offers, so that a sorted list reads its first screen only.
     void shipSortIndexes();
     void sortIndexesOnce(const QString& table, const QString& key);
-    /// Drops the one-column list indexes of older versions that a sort index makes redundant.
+    /// Drops the one-column list indexes of older versions that a sort index makes redundant, and a
+    /// sort's own index on a column that has since gained a unique key.
     void retireListIndexes();
     /// The unique index `index` on `table` (`key`: "(COLUMN)" or "COMPUTED BY (...)") unless the rows
     /// `counted` hold a value of `column` twice: then the values are added to `duplicates` and the
@@ -160,8 +161,12 @@ class Upgrader {
     void cobriskBranch();
     void commonTail();
     /// Marks the database as brought up to date by this program, with the DDL trigger that takes
-    /// the mark away at any later schema change.
+    /// the mark away (keeping the version) at any later schema change; a run that left work undone
+    /// is told so in the result instead.
     void stampCompletedRun();
+    /// Records this program's version before the run changes anything, as a stamp that is not complete.
+    void stampRunStarted();
+    void writeStamp(const QString& stamp);
 
     // Seeds: keys read once per table.
     bool seedMenu(int item, const char* name, int parent, const char* module, int seq, const char* form,

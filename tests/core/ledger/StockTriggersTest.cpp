@@ -1,4 +1,5 @@
 // On-hand quantities per store kept by the database from the lines of every stock-moving table.
+#include "core/HostInfo.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
 #include "support/TestDatabase.h"
@@ -128,7 +129,7 @@ TEST(StockTriggersElsewhere, TransfersMoveBetweenTheirStoresAlsoInAnOlderDatabas
     for (const char* name : {"STOCKMOVE_DET_INS1", "STOCKMOVE_DET_DEL1", "STOCKMOVE_DET_EDIT1"})
         c.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(name)));
     core::UpgradeOptions o;
-    o.programVersion = QStringLiteral("1.0.0.0");
+    o.programVersion = core::GetExeVersion();
     o.localDatabase = true;
     const core::UpgradeResult r = core::upgradeDatabase(c, o);
     ASSERT_TRUE(r.failedStatement.isEmpty()) << r.serverMessage.toStdString();

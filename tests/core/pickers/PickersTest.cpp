@@ -1,6 +1,7 @@
 #include "core/FrmSearchProd.h"
 #include "core/FrmSearchStoryProd.h"
 #include "core/Globals.h"
+#include "core/HostInfo.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
@@ -33,7 +34,7 @@ QString upgradedDatabase(const QString& name)
         db::Connection c(testsupport::embeddedParams(path));
         core::UpgradeOptions o;
         o.programDir = testsupport::tempDir();
-        o.programVersion = QStringLiteral("1.0.0.0");
+        o.programVersion = core::GetExeVersion();
         o.localDatabase = true;
         const core::UpgradeResult r = core::upgradeDatabase(c, o);
         if (r.failed())

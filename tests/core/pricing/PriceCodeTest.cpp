@@ -1,5 +1,6 @@
 // The sale price read through the code table must equal the price read from the tables
 // themselves, whatever was written before: the table is kept by triggers alone.
+#include "core/HostInfo.h"
 #include "core/pricing/PriceLookup.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/db/Connection.h"
@@ -416,7 +417,7 @@ TEST(PriceCodeTable, TheUpgradesFillMakesTheRowsOfTheCodeByCodeProcedure)
     db::Connection c(testsupport::embeddedParams(testsupport::upgradedDatabase(QStringLiteral("price-code-fill"))));
     c.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, HISTPRICE_YN) VALUES ('C1', '甲', 'Y')"));
     core::UpgradeOptions options;
-    options.programVersion = QStringLiteral("1.0.0.0");
+    options.programVersion = core::GetExeVersion();
     options.localDatabase = true;
     QStringList steps;
     options.onStep = [&](const QString& what) { steps << what; };
@@ -546,7 +547,7 @@ TEST(PriceCodeTable, AnEarlierCodeTableGetsTheBuyersOfItsCodes)
     c.exec(QStringLiteral("INSERT INTO CUSTSALE_DETAIL (MASTERBILLID, CUST_CORP_ID, TEMPPRODID, B_PRICE, U_DIS)"
                           " VALUES ('S1', 'C1 ', 'A1', 90, 100)"));
     core::UpgradeOptions options;
-    options.programVersion = QStringLiteral("1.0.0.0");
+    options.programVersion = core::GetExeVersion();
     options.localDatabase = true;
     const core::UpgradeResult r = core::upgradeDatabase(c, options);
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();

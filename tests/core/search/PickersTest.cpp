@@ -1,6 +1,7 @@
 #include "core/FrmGetDate.h"
 #include "core/FrmPaymentClass.h"
 #include "core/FrmStkMemo.h"
+#include "core/HostInfo.h"
 #include "core/upgrade/Upgrade.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/db/Connection.h"
@@ -86,7 +87,7 @@ class ListPickers : public ::testing::Test {
         conn = new db::Connection(testsupport::embeddedParams(testsupport::freshDatabase("pickers")));
         core::UpgradeOptions o;
         o.programDir = testsupport::tempDir();
-        o.programVersion = "1.0.0.0";
+        o.programVersion = core::GetExeVersion();
         o.localDatabase = true;
         ASSERT_FALSE(core::upgradeDatabase(*conn, o).failed());
     }

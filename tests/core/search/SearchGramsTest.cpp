@@ -2,6 +2,7 @@
 // whatever was written before and in whichever transaction; the pairs are kept by triggers alone.
 #include "core/upgrade/SearchGrams.h"
 #include "core/FrmSearchData.h"
+#include "core/HostInfo.h"
 #include "core/search/ContainsSearch.h"
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Upgrade.h"
@@ -21,7 +22,7 @@ using testsupport::embeddedParams;
 core::UpgradeOptions localOptions()
 {
     core::UpgradeOptions o;
-    o.programVersion = QStringLiteral("1.0.0.0");
+    o.programVersion = core::GetExeVersion();
     o.localDatabase = true;
     return o;
 }

@@ -1,3 +1,4 @@
+#include "core/HostInfo.h"
 #include "core/upgrade/Upgrade.h"
 #include "core/upgrade/WorkTableShapes.h"
 #include "platform/db/Connection.h"
@@ -14,7 +15,7 @@ namespace {
 core::UpgradeOptions localOptions()
 {
     core::UpgradeOptions o;
-    o.programVersion = QStringLiteral("1.0.0.0");
+    o.programVersion = core::GetExeVersion();
     o.localDatabase = true;
     return o;
 }

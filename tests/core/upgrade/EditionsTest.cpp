@@ -1,5 +1,6 @@
 // Each edition's database as the shipped program makes it: every registered report's work table and
 // every trigger the upgrade builds, on the tables that edition's branch creates.
+#include "core/HostInfo.h"
 #include "core/settlement/SettledKinds.h"
 #include "core/upgrade/Upgrade.h"
 #include "core/upgrade/WorkTableShapes.h"
@@ -53,7 +54,7 @@ TEST(Editions, EachEditionMakesItsDatabaseAndBringsAnOlderOneUpToDate)
         SCOPED_TRACE(k.folder);
         core::UpgradeOptions options;
         options.programDir = programFolder(QString::fromLatin1(k.folder), k.workshop);
-        options.programVersion = QStringLiteral("1.0.0.0");
+        options.programVersion = core::GetExeVersion();
         options.localDatabase = true;
         db::Connection c(embeddedParams(freshDatabase(QStringLiteral("edition"))));
 

@@ -1,6 +1,7 @@
 // The indexes behind the lists' orders: a database from before them gets one for every order every
 // list offers, also when two programs upgrade it at once, and each order is then read down its
 // index; the one-column list indexes the older version made go, an index someone else made stays.
+#include "core/HostInfo.h"
 #include "core/upgrade/Catalogue.h"
 #include "core/upgrade/Indexes.h"
 #include "core/upgrade/Upgrade.h"
@@ -17,7 +18,7 @@ namespace {
 core::UpgradeOptions localOptions()
 {
     core::UpgradeOptions o;
-    o.programVersion = QStringLiteral("1.0.0.0");
+    o.programVersion = core::GetExeVersion();
     o.localDatabase = true;
     return o;
 }

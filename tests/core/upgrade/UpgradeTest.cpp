@@ -421,35 +421,160 @@ TEST(UpgradeRun, TheStampSkipsTheCheckUntilTheProgramOrTheSchemaChanges)
         const char* version;
         const QString dir;
         bool upToDate;
+        bool outdated = false;
     } steps[] = {
         {"the same program again", nullptr, "1.0.0.0", {}, true},
         {"a report's work table made and dropped", "CREATE TABLE TMP_STAMP_1 (A INTEGER)", "1.0.0.0", {}, true},
         {"", "DROP TABLE TMP_STAMP_1", "1.0.0.0", {}, true},
         {"a newer program", nullptr, "1.0.0.1", {}, false},
         {"the newer program again", nullptr, "1.0.0.1", {}, true},
-        {"the older program after it", nullptr, "1.0.0.0", {}, false},
-        {"another edition's folder", nullptr, "1.0.0.0", rimlode, false},
-        {"back to the standard folder", nullptr, "1.0.0.0", {}, false},
-        {"a schema change by another program", "DROP INDEX IX_PROD_CHGDATA_BILL", "1.0.0.0", {}, false},
-        {"after the check that mended it", nullptr, "1.0.0.0", {}, true},
+        {"the older program after it", nullptr, "1.0.0.0", {}, false, true},
+        {"another edition's folder", nullptr, "1.0.0.1", rimlode, false},
+        {"back to the standard folder", nullptr, "1.0.0.1", {}, false},
+        {"a schema change by another program", "DROP INDEX IX_PROD_CHGDATA_BILL", "1.0.0.1", {}, false},
+        {"after the check that mended it", nullptr, "1.0.0.1", {}, true},
+        {"an older program after a change by hand", "DROP INDEX IX_PROD_CHGDATA_BILL", "1.0.0.0", {}, false, true},
+        {"the newer program mends it", nullptr, "1.0.0.1", {}, false},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         if (s.change)
             c.exec(QString::fromLatin1(s.change));
         const core::UpgradeResult r = core::upgradeDatabase(c, localOptions(s.dir, QString::fromLatin1(s.version)));
-        ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+        EXPECT_EQ(r.programOutdated, s.outdated);
+        if (!s.outdated) {
+            ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+        }
         EXPECT_EQ(r.upToDate, s.upToDate);
-        if (s.upToDate) {
+        if (s.upToDate || s.outdated) {
             EXPECT_EQ(r.statements, 1);
         }
     }
     EXPECT_TRUE(core::searchIndex(c, QStringLiteral("IX_PROD_CHGDATA_BILL")));
     // A full check of a database that has the stamp's table and trigger changes no schema.
     c.exec(QStringLiteral("DELETE FROM UPGRADE_STAMP"));
-    const core::UpgradeResult again = core::upgradeDatabase(c, localOptions());
+    const core::UpgradeResult again = core::upgradeDatabase(c, localOptions(QString(), QStringLiteral("1.0.0.1")));
     EXPECT_FALSE(again.upToDate);
     EXPECT_EQ(again.ddlStatements, 0);
+}
+
+TEST(UpgradeDecision, VersionsCompareAsNumbersPartByPart)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    } cases[] = {
+        {"1.0.0.999", "1.0.0.1174", -1},
+        {"1.0.0.1175", "1.0.0.1174", 1},
+        {"1.0.0.1174", "1.0.0.1174", 0},
+        {"2.0.0.0", "1.9.9.9", 1},
+        {"1.0", "1.0.0.0", 0},
+        {"1.0.0.1", "1.0", 1},
+        {"", "1.0.0.0", 0},
+        {"x.1", "1.0.0.0", 0}, // nothing known of it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(core::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.order)
+            << c.a << " against " << c.b;
+        EXPECT_EQ(core::compareVersions(QString::fromLatin1(c.b), QString::fromLatin1(c.a)), -c.order)
+            << c.b << " against " << c.a;
+    }
+}
+
+TEST(UpgradeRun, AProgramOlderThanTheDatabaseChangesNothing)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("newer"))));
+    struct Case {
+        const char* what;
+        const char* stamp; // what the newer program left
+        bool argumentU, local;
+    } cases[] = {
+        {"the newer program's completed run, u", "newer/1.0.0.1174/---", true, false},
+        {"the same, the embedded database", "newer/1.0.0.1174/---", false, true},
+        {"the same, a clerk's connect", "newer/1.0.0.1174/---", false, false},
+        {"a run of the newer program that did not complete", "-/1.0.0.1174/---", true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        c.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = ?"), {QString::fromLatin1(k.stamp)});
+        core::UpgradeOptions o = localOptions(QString(), QStringLiteral("1.0.0.999"));
+        o.argumentU = k.argumentU;
+        o.localDatabase = k.local;
+        QStringList sent;
+        o.onStatement = [&](const QString& sql) { sent << sql; };
+        const core::UpgradeResult r = core::upgradeDatabase(c, o);
+        EXPECT_TRUE(r.programOutdated);
+        EXPECT_TRUE(r.leftBehind());
+        EXPECT_FALSE(r.ran);
+        EXPECT_EQ(r.serverMessage, core::updateProgramFirst(QStringLiteral("1.0.0.1174"), QStringLiteral("1.0.0.999")));
+        ASSERT_EQ(sent.size(), 1) << "nothing but the stamp is read";
+        EXPECT_TRUE(sent.front().contains(QStringLiteral("FROM UPGRADE_STAMP")));
+        EXPECT_EQ(row(c, "SELECT STAMP FROM UPGRADE_STAMP"), QString::fromLatin1(k.stamp));
+        const QString report = core::upgradeReport(r, QStringLiteral("x.fdb"));
+        EXPECT_TRUE(report.startsWith(QStringLiteral("資料庫 x.fdb 未更新：")) && report.contains("1.0.0.1174") &&
+                    report.contains("1.0.0.999"))
+            << report.toStdString();
+    }
+    // The same version, or a newer program, goes on as before.
+    for (const char* version : {"1.0.0.1174", "1.0.0.1175"}) {
+        SCOPED_TRACE(version);
+        const core::UpgradeResult r = core::upgradeDatabase(c, localOptions(QString(), QString::fromLatin1(version)));
+        EXPECT_FALSE(r.programOutdated);
+        EXPECT_TRUE(r.ran);
+        EXPECT_FALSE(r.undone()) << r.serverMessage.toStdString();
+    }
+}
+
+TEST(UpgradeRun, AnUpgradedOlderDatabaseHasTheStructureOfANewOne)
+{
+    // Every index, trigger and procedure, with what defines it, a line each.
+    const auto structure = [](db::Connection& c) {
+        QStringList lines;
+        for (const char* sql : {
+                 "SELECT 'index ' || TRIM(i.RDB$INDEX_NAME) || ' ON ' || TRIM(i.RDB$RELATION_NAME) || ' unique ' || "
+                 "COALESCE(i.RDB$UNIQUE_FLAG, 0) || ' type ' || COALESCE(i.RDB$INDEX_TYPE, 0) || ' inactive ' || "
+                 "COALESCE(i.RDB$INDEX_INACTIVE, 0) || ' (' || COALESCE(i.RDB$EXPRESSION_SOURCE, '') || "
+                 "COALESCE((SELECT LIST(TRIM(s.RDB$FIELD_NAME), ',') FROM (SELECT RDB$FIELD_NAME FROM "
+                 "RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = i.RDB$INDEX_NAME ORDER BY RDB$FIELD_POSITION) s), '') || "
+                 "')' FROM RDB$INDICES i WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0",
+                 "SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) || ' ON ' || COALESCE(TRIM(RDB$RELATION_NAME), '-') || "
+                 "' type ' || RDB$TRIGGER_TYPE || ' at ' || COALESCE(RDB$TRIGGER_SEQUENCE, 0) || ' inactive ' || "
+                 "COALESCE(RDB$TRIGGER_INACTIVE, 0) || ' ' || COALESCE(RDB$TRIGGER_SOURCE, '') FROM RDB$TRIGGERS "
+                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+                 "SELECT 'procedure ' || TRIM(RDB$PROCEDURE_NAME) || ' ' || COALESCE(RDB$PROCEDURE_SOURCE, '') FROM "
+                 "RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+             }) {
+            db::Query q(c, QString::fromLatin1(sql));
+            q.open();
+            while (q.next())
+                lines << q.asString(0);
+        }
+        lines.sort();
+        return lines;
+    };
+    db::Connection fresh(embeddedParams(upgradedTemplate().path));
+    const QStringList made = structure(fresh);
+    fresh.close();
+    ASSERT_TRUE(made.contains(QStringLiteral("index UX_ACCOUNTS ON ACCOUNTS unique 1 type 0 inactive 0 (ACCOUNT_ID)")))
+        << made.filter(QStringLiteral("ACCOUNTS")).join('\n').toStdString();
+
+    // The accounts as the previous release left them: a sort's own index on the code, no unique key.
+    db::Connection older(embeddedParams(upgradedCopy(QStringLiteral("older-structure"))));
+    older.exec(QStringLiteral("DROP INDEX UX_ACCOUNTS"));
+    older.exec(QStringLiteral("CREATE INDEX IX_ACCOUNTS_O0 ON ACCOUNTS (ACCOUNT_ID)"));
+    const core::UpgradeResult r = core::upgradeDatabase(older, localOptions());
+    ASSERT_FALSE(r.undone()) << r.serverMessage.toStdString();
+    const QStringList upgraded = structure(older);
+    QStringList onlyUpgraded, onlyNew;
+    for (const QString& line : upgraded)
+        if (!made.contains(line))
+            onlyUpgraded << line;
+    for (const QString& line : made)
+        if (!upgraded.contains(line))
+            onlyNew << line;
+    EXPECT_TRUE(onlyUpgraded.isEmpty()) << onlyUpgraded.join('\n').toStdString();
+    EXPECT_TRUE(onlyNew.isEmpty()) << onlyNew.join('\n').toStdString();
 }
 
 TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexesAndWorkTable)
@@ -654,8 +779,10 @@ TEST(UpgradeRun, AnAccountCodeIsUniqueUnlessAnOlderDatabaseHoldsOneTwiceAlready)
     core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
     EXPECT_EQ(r.duplicateAccounts, QStringList{QStringLiteral("ACCOUNTS: 1111")});
+    EXPECT_TRUE(r.incomplete && r.undone());
     const QString report = core::upgradeReport(r, QStringLiteral("x.fdb"));
-    EXPECT_TRUE(report.contains(QStringLiteral("會計科目代號重複")) &&
+    EXPECT_TRUE(report.startsWith(QStringLiteral("資料庫 x.fdb 更新未完成：")) &&
+                report.contains(QStringLiteral("會計科目代號重複")) &&
                 report.contains(QStringLiteral("ACCOUNTS: 1111")))
         << report.toStdString();
     EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(*) FROM ACCOUNTS WHERE ACCOUNT_ID = '1111'")).toInt(), 2)
@@ -664,8 +791,9 @@ TEST(UpgradeRun, AnAccountCodeIsUniqueUnlessAnOlderDatabaseHoldsOneTwiceAlready)
     // Not stamped as complete: once the codes are told apart, the next run adds the key.
     c.exec(QStringLiteral("UPDATE ACCOUNTS SET ACCOUNT_ID = '1112' WHERE ACCOUNT_NAME = '零用金'"));
     r = core::upgradeDatabase(c, localOptions());
-    ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
+    ASSERT_FALSE(r.undone()) << r.serverMessage.toStdString();
     EXPECT_TRUE(r.duplicateAccounts.isEmpty());
+    EXPECT_TRUE(core::upgradeReport(r, QStringLiteral("x.fdb")).startsWith(QStringLiteral("資料庫 x.fdb 已更新：")));
     EXPECT_THROW(store("1112", "零用金"), db::Error);
 }
 
@@ -1039,6 +1167,9 @@ TEST(UpgradeRun, AFailingStatementIsReportedAndTheConnectGoesOn)
     EXPECT_TRUE(core::searchTable(c, "STK_MEMO"));
     EXPECT_FALSE(core::searchTable(c, "CUSTOMER_FREI")); // the steps after the failure did not run
     EXPECT_EQ(row(c, "SELECT COUNT(*) FROM SYS_MENU WHERE ITEM_NO BETWEEN 129 AND 153"), "0");
+
+    // What the stopped run made is this program's: an older one leaves it alone.
+    EXPECT_TRUE(core::upgradeDatabase(c, localOptions(QString(), QStringLiteral("0.9.0.0"))).programOutdated);
 
     // The next connect goes on from there; the failed index of the existing table is not retried.
     const core::UpgradeResult next = core::upgradeDatabase(c, localOptions());

@@ -2,6 +2,7 @@
 // and removed, and the balance reset gives the same figure; the upgrade brings the triggers to a
 // database without them.
 #include "finance/rules/BankBalance.h"
+#include "core/HostInfo.h"
 #include "core/upgrade/Upgrade.h"
 #include "finance/BooksCheck.h"
 #include "platform/db/Connection.h"
@@ -188,7 +189,7 @@ TEST_F(BankBalance, UpgradeGivesTheTriggersToADatabaseWithoutThem)
                               "BEGIN UPDATE BANK_ACCOUNT SET NOW_AMT = COALESCE(NOW_AMT, 0) + NEW.IN_CURR_AMT "
                               "WHERE ACNT_ID = NEW.ACNT_ID; END"));
     core::UpgradeOptions o;
-    o.programVersion = QStringLiteral("1.0.0.0");
+    o.programVersion = core::GetExeVersion();
     o.localDatabase = true;
     const core::UpgradeResult r = core::upgradeDatabase(*conn, o);
     ASSERT_FALSE(r.failed()) << r.serverMessage.toStdString();
