@@ -62,7 +62,7 @@ upgrade
 sql "DROP INDEX UX_ACCOUNTS; COMMIT; INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES ('1111', 'twice');" >/dev/null
 upgrade
 [ "$status" != 0 ] || fail "an upgrade that left work undone ended with 0: $(cat "$work/out")"
-head -n 1 "$work/out" | grep -q "^資料庫 $db 更新未完成" || fail "not said first: $(cat "$work/out")"
+grep -q "^資料庫 $db 更新未完成" <<<"$(head -n 1 "$work/out")" || fail "not said first: $(cat "$work/out")"
 grep -q "ACCOUNTS: 1111" "$work/out" || fail "the code held twice is not named: $(cat "$work/out")"
 sql "UPDATE ACCOUNTS SET ACCOUNT_ID = '1119' WHERE ACCOUNT_NAME = 'twice';" >/dev/null
 upgrade
