@@ -25,6 +25,23 @@ QString configFile(const QString& programDir)
     return programDir + QStringLiteral("/dbconfig.txt");
 }
 
+QString adminFile(const QString& programDir)
+{
+    return programDir + QStringLiteral("/dbadmin.txt");
+}
+
+/// The "name=value" lines of a connection file; nothing when it cannot be read.
+std::optional<db::Params> readParamsFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return db::Params::fromText(text);
+}
+
 constexpr QFile::Permissions kReadableByOthers =
     QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
 
@@ -32,16 +49,11 @@ constexpr QFile::Permissions kReadableByOthers =
 
 db::Params connectionParams(const QString& programDir)
 {
-    QFile config(configFile(programDir));
-    if (config.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QString text = QString::fromUtf8(config.readAll());
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        db::Params p = db::Params::fromText(text);
+    if (std::optional<db::Params> config = readParamsFile(configFile(programDir))) {
         // Without a user the engine would attach as SYSDBA, whose objects Tallyvo's user cannot use.
-        if (p.value(QStringLiteral("User_Name")).trimmed().isEmpty())
-            p.setValue(QStringLiteral("User_Name"), QLatin1String(kOwnDatabaseUser));
-        return p;
+        if (config->value(QStringLiteral("User_Name")).trimmed().isEmpty())
+            config->setValue(QStringLiteral("User_Name"), QLatin1String(kOwnDatabaseUser));
+        return *std::move(config);
     }
 
     // The built-in user and password live in a file beside the program, never in the code.
@@ -73,12 +85,8 @@ std::optional<db::Params> ownerConnectionParams(const QString& programDir)
 {
     db::Params p = connectionParams(programDir);
     p.setValue(QStringLiteral("RoleName"), QString()); // the owner needs no role
-    QFile admin(programDir + QStringLiteral("/dbadmin.txt"));
-    if (admin.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        QString text = QString::fromUtf8(admin.readAll());
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        const db::Params owner = db::Params::fromText(text);
+    if (const std::optional<db::Params> admin = readParamsFile(adminFile(programDir))) {
+        const db::Params& owner = *admin;
         for (const char* key : {"Database", "User_Name", "Password"})
             if (const QString value = owner.value(QLatin1String(key)).trimmed(); !value.isEmpty())
                 p.setValue(QLatin1String(key), value);
@@ -118,17 +126,20 @@ void restrictDefaultsFile(const QString& programDir)
         QFile::setPermissions(path, now & ~kReadableByOthers);
 }
 
-QString readablePasswordFileWarning(const QString& programDir)
+QStringList readablePasswordFileWarnings(const QString& programDir)
 {
-    const QString path = configFile(programDir);
-    if (!(QFile::permissions(path) & kReadableByOthers) ||
-        connectionParams(programDir).value(QStringLiteral("Password")).isEmpty())
-        return {};
-    // The launcher links the program folder's file to the one the clerk wrote: that one is named.
-    const QFileInfo file(path);
-    return QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
-                          "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
-        .arg(QDir::toNativeSeparators(file.isSymLink() ? file.symLinkTarget() : path));
+    QStringList warnings;
+    for (const QString& path : {configFile(programDir), adminFile(programDir)}) {
+        if (!(QFile::permissions(path) & kReadableByOthers) ||
+            readParamsFile(path).value_or(db::Params()).value(QStringLiteral("Password")).isEmpty())
+            continue;
+        // The launcher links the program folder's file to the one its user wrote: that one is named.
+        const QFileInfo file(path);
+        warnings << QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
+                                   "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
+                        .arg(QDir::toNativeSeparators(file.isSymLink() ? file.symLinkTarget() : path));
+    }
+    return warnings;
 }
 
 ServerAddress serverAddress(const QString& database)

@@ -3,6 +3,7 @@
 #include "platform/db/Params.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace core {
@@ -50,10 +51,11 @@ QString shippedPasswordWarning();
 /// its copy readable by everyone.
 void restrictDefaultsFile(const QString& programDir);
 
-/// The warning shown to the administrator at log-in while "dbconfig.txt" holds a password that
-/// other users of the machine can read, naming the file a link there points to; empty when it does not. The file is
-/// left as it is: the administrator may share the program folder on purpose.
-QString readablePasswordFileWarning(const QString& programDir);
+/// The warnings shown to the administrator at log-in, one for each of "dbconfig.txt" and "dbadmin.txt"
+/// beside the program that holds a password other users of the machine can read, naming the file a
+/// link there points to. The files are left as they are: the administrator may share the program
+/// folder on purpose.
+QStringList readablePasswordFileWarnings(const QString& programDir);
 
 /// True when the Firebird embedded engine is installed on this machine.
 bool embeddedEngineInstalled();

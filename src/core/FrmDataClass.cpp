@@ -269,6 +269,9 @@ void TFormDataClass::buildToolbar()
     enableByRight(deleteButton, QStringLiteral("S_DELETE"));
     enableByRight(SBtnPrint, QStringLiteral("S_PRINT"));
     enableByRight(SBtnAgree, QStringLiteral("S_AGREE"));
+    // A copy is a new record, and a label a print.
+    enableByRight(SBtnCopy, QStringLiteral("S_INSERT"));
+    enableByRight(SBtnBarcode, QStringLiteral("S_PRINT"));
 }
 
 void TFormDataClass::buildPages()

@@ -544,7 +544,6 @@ TFormProduct::TFormProduct(QWidget* owner) : core::TFormDataClass(owner)
     SBtnQueryQty = recordToolbar->addPlainButton(QStringLiteral("SBtnQueryQty"), QStringLiteral("庫存總覽"),
                                                  QStringLiteral("商品庫存總覽"));
     SBtnAgree->setEnabled(false);
-    enableByRight(SBtnCopy, QStringLiteral("S_INSERT"));
     for (QObject* c : std::initializer_list<QObject*>{insertBomLineButton, deleteBomLineButton, insertSplitLineButton,
                                                       deleteSplitLineButton, addPackAction, deletePackAction})
         enableByRight(c, QStringLiteral("S_EDIT"));

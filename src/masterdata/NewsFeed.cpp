@@ -92,7 +92,7 @@ bool DownloadToFile(const QString& address, const QString& fileName, int timeout
         os::HttpOptions options;
         options.timeoutMs = timeoutMs;
         options.maxBytes = maxBytes;
-        return os::downloadToFile(address, fileName, options);
+        return os::downloadToFile(address, fileName, options).ok;
     } catch (...) {
         return false;
     }

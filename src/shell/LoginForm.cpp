@@ -257,7 +257,7 @@ void TLoginForm::LogInButtonClick()
     if (user && userId.compare(QLatin1String("SA"), Qt::CaseInsensitive) == 0) {
         if (core::isShippedDefaultPassword(connection.params().value(QStringLiteral("Password"))))
             ui::showWarning(core::shippedPasswordWarning());
-        if (const QString warning = core::readablePasswordFileWarning(os::programDir()); !warning.isEmpty())
+        for (const QString& warning : core::readablePasswordFileWarnings(os::programDir()))
             ui::showWarning(warning);
     }
     if (user)

@@ -45,8 +45,7 @@ const QString kArchive = QStringLiteral("new/Tallyvo.rar");
 const QString kPublicKey = QStringLiteral("update-key.pub");
 const QString kDefaultHost = QStringLiteral("https://www.tallyvo.com.tw");
 constexpr int kVersionRequestMs = 15000;
-constexpr int kDownloadStallMs = 30000;
-// A transfer slower than this for the stall time, or an archive or answer larger than these, is
+// A download slower than this for its stall time, or an archive or answer larger than these, is
 // given up rather than left to run for ever or fill the disk.
 constexpr int kDownloadMinRate = 1024;
 constexpr qint64 kArchiveMaxBytes = 512LL * 1024 * 1024;
@@ -266,13 +265,15 @@ void TFormTidelark::offerAndDownload()
     const QString archive = os::programPath(kArchive);
     os::HttpOptions options;
     options.timeoutMs = 0;
-    options.stallMs = kDownloadStallMs;
+    options.stallMs = downloadStallMs;
     options.stallBytesPerSecond = kDownloadMinRate;
     options.maxBytes = kArchiveMaxBytes;
     options.userAgent = QCoreApplication::applicationName();
     options.progress = [this](qint64 total, qint64 received) { showProgress(total, received); };
-    if (!os::downloadToFile(downloadUrl(host(), m_answer.fileNumber, QDateTime::currentDateTime()), archive, options)) {
-        qWarning().noquote() << "The download of the update" << version << "failed";
+    const os::HttpResult download =
+        os::downloadToFile(downloadUrl(host(), m_answer.fileNumber, QDateTime::currentDateTime()), archive, options);
+    if (!download.ok) {
+        qWarning().noquote() << "The download of the update" << version << "failed:" << download.error;
         fail(QStringLiteral("新版本 %1 的更新檔下載失敗,系統未更新..").arg(version));
         return;
     }

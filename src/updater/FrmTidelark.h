@@ -35,6 +35,8 @@ class TFormTidelark : public QWidget {
     QLabel* clockLabel;
     QProgressBar* progressBar;
     QTimer* waitTimer;
+    /// How long the download may stay below its least rate before it is given up (whole seconds).
+    int downloadStallMs = 30000;
 
     // The steps, in the order the check runs them; each ends the updater when it cannot go on.
     void FormShow();

@@ -22,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -31,6 +33,7 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <map>
@@ -472,6 +475,61 @@ TEST_F(ByHand, AClerkWithoutTheCostRightReadsNoCost)
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     quote->cancelButton->click();
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A button of a step the clerk's role may not take shows disabled on every form, and a click on it
+// does nothing; with the right it is there to press.
+TEST_F(ByHand, AButtonTheRoleMayNotUseIsDisabledAndItsClickDoesNothing)
+{
+    // A transfer and an assembly to copy, and the label printer a label button would start.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    session->exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('B1', '門市')"));
+    session->exec(QStringLiteral("INSERT INTO STOCKMOVE_MASTER (MASTERBILLID, BILL_DATE, FLAG, FLAG_ID, SRC_STOCK_ID, "
+                                 "TAR_STOCK_ID, AGREE_YN) VALUES ('EC0001', ?, '分倉調撥單', 'EC', 'A1', 'B1', 'N')"),
+                  {today});
+    session->exec(QStringLiteral("INSERT INTO ASMPROD_MASTER (MASTERBILLID, BILL_DATE) VALUES ('AJ0001', ?)"), {today});
+    QFile::copy(QStringLiteral(TOOLSTUB_PATH), session->folder().file(QStringLiteral("labelmoor")));
+    QFile::setPermissions(session->folder().file(QStringLiteral("labelmoor")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct Case {
+        const document::DocumentKind* kind; // null: the product
+        const char* button;
+        const char* right;
+    } cases[] = {
+        {&document::transferKind(), "SBtnCopy", "S_INSERT"},
+        {&document::asmWorkKind(), "SBtnCopy", "S_INSERT"},
+        {nullptr, "SBtnBarcode", "S_PRINT"},
+    };
+    session->logIn(QStringLiteral("C01"), QStringLiteral("CLERK"));
+    for (const Case& c : cases) {
+        const int item = c.kind ? c.kind->menuItem().toInt() : 28;
+        for (const bool granted : {false, true}) {
+            SCOPED_TRACE(std::to_string(item) + " " + c.button + (granted ? " granted" : " refused"));
+            session->grantAll(QStringLiteral("CLERK"), item);
+            session->exec(QStringLiteral("UPDATE ORG_POWER SET %1 = ? WHERE ORG_ID = 'CLERK' AND ITEM_NO = ?")
+                              .arg(QLatin1String(c.right)),
+                          {int(granted), item});
+            auto* form = dynamic_cast<core::TFormDataClass*>(c.kind ? openKind(*c.kind) : open(item));
+            ASSERT_NE(form, nullptr);
+            auto* button = form->findChild<QToolButton*>(QLatin1String(c.button));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_EQ(button->isEnabled(), granted);
+            if (!granted) {
+                testsupport::DialogScript script;
+                const int rows = form->CDS_DataMaster->recordCount();
+                ASSERT_GT(rows, 0);
+                click(button);
+                QTest::qWait(300); // time for a started program to record its start
+                EXPECT_TRUE(script.messages().empty());
+                EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
+                EXPECT_EQ(form->CDS_DataMaster->recordCount(), rows);
+                EXPECT_FALSE(QFile::exists(session->folder().file(QStringLiteral("labelmoor.log"))));
+            }
+            delete frameOf(form);
+            settle();
+        }
+    }
 }
 
 } // namespace

@@ -285,28 +285,49 @@ TEST_F(LoginForm, TheAdministratorIsWarnedWhileTheDatabasePasswordIsKnownOrReada
     }
 }
 
-TEST_F(LoginForm, TheReadableFileWarningNamesTheFileTheProgramFoldersLinkPointsTo)
+// As the launcher of an installed program leaves them: the clerks' connection file and the owner's,
+// each the user's own file linked from the program folder. Either one readable by others is named
+// where it was written.
+TEST_F(LoginForm, AReadablePasswordFileIsNamedWhereTheProgramFoldersLinkPointsTo)
 {
-    // As the launcher of an installed program leaves it: the clerk's own file, linked from the program folder.
-    const QString written = testsupport::tempDir() + QStringLiteral("/login_config/tallyvo/dbconfig.txt");
-    QDir().mkpath(QFileInfo(written).path());
-    QFile cfg(written);
-    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    cfg.write(QStringLiteral("Database=%1\nUser_Name=SYSDBA\nPassword=s3cret-Of-This-Office\n").arg(database).toUtf8());
-    cfg.close();
-    QFile::setPermissions(written, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QString link = dir + QStringLiteral("/dbconfig.txt");
-    QFile::remove(link);
-    ASSERT_TRUE(QFile::link(written, link));
+    constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    constexpr QFile::Permissions everyone = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+    const struct Case {
+        const char* file;
+        QFile::Permissions mode;
+        bool warned;
+    } cases[] = {
+        {"dbconfig.txt", everyone, true},
+        {"dbadmin.txt", everyone, true},
+        {"dbadmin.txt", ownerOnly, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(int(c.mode)));
+        const QString written = testsupport::tempDir() + QStringLiteral("/login_config/tallyvo/") + c.file;
+        QDir().mkpath(QFileInfo(written).path());
+        QFile cfg(written);
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(
+            QStringLiteral("Database=%1\nUser_Name=SYSDBA\nPassword=s3cret-Of-This-Office\n").arg(database).toUtf8());
+        cfg.close();
+        QFile::setPermissions(written, c.mode);
+        const QString link = dir + QLatin1Char('/') + c.file;
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(written, link));
 
-    testsupport::DialogScript script;
-    script.expectMessage(QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
-                                        "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
-                             .arg(written));
-    std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
-    attempt(*form, QStringLiteral("SA"), kPassword);
-    EXPECT_EQ(form->result(), QDialog::Accepted);
-    EXPECT_EQ(script.pending(), 0);
+        testsupport::DialogScript script;
+        if (c.warned)
+            script.expectMessage(QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
+                                                "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
+                                     .arg(written));
+        std::unique_ptr<shell::TLoginForm> form(ui::makeForm<shell::TLoginForm>());
+        attempt(*form, QStringLiteral("SA"), kPassword);
+        EXPECT_EQ(form->result(), QDialog::Accepted);
+        EXPECT_EQ(script.pending(), 0);
+        form.reset();
+        QFile::remove(link);
+        writeConfig(database);
+    }
 }
 
 TEST_F(LoginForm, AClerksPCEndsOnADatabaseAwaitingTheAdministratorsUpgrade)

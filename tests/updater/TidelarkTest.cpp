@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,9 +35,14 @@ using updater::TFormTidelark;
 /// The maker's update server on a loopback port: answers the version request and the download.
 class UpdateServer : public QTcpServer {
   public:
+    /// How the archive goes out: whole, cut off half way, announced larger than an update may be, or
+    /// its first bytes and then nothing more.
+    enum class Delivery { Whole, CutShort, Oversized, Stalled };
+
     QByteArray answer;
     QByteArray archive;
     int archiveStatus = 200;
+    Delivery delivery = Delivery::Whole;
     QStringList requests;
 
     UpdateServer()
@@ -56,17 +62,24 @@ class UpdateServer : public QTcpServer {
                 requests << QString::fromLatin1(path);
                 int status = 404;
                 QByteArray body;
+                Delivery how = Delivery::Whole;
                 if (path.startsWith("/tallyvo/index.php?")) {
                     status = 200;
                     body = answer;
                 } else if (path.startsWith("/tallyvo/download.php?")) {
                     status = archiveStatus;
                     body = status == 200 ? archive : QByteArray("gone");
+                    how = delivery;
                 }
+                const QByteArray length =
+                    how == Delivery::Oversized ? QByteArray("600000000") : QByteArray::number(body.size());
+                const qsizetype sent = how == Delivery::CutShort  ? body.size() / 2
+                                       : how == Delivery::Stalled ? 100
+                                                                  : body.size();
                 s->write("HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
-                         "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                         body);
-                s->disconnectFromHost();
+                         "\r\nContent-Length: " + length + "\r\nConnection: close\r\n\r\n" + body.left(sent));
+                if (how != Delivery::Stalled)
+                    s->disconnectFromHost();
             });
         });
     }
@@ -444,6 +457,78 @@ TEST_F(Tidelark, AFailedDownloadIsReportedAndChangesNothing)
     EXPECT_TRUE(QFileInfo(dir + "/new").isDir());
     EXPECT_TRUE(newFolder().isEmpty());
     EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"});
+    EXPECT_TRUE(restarts().isEmpty());
+}
+
+// Why a download failed goes to standard error in the transfer's words, for whoever looks after the
+// installation; the box names the update only.
+TEST_F(Tidelark, AFailedDownloadNamesItsReasonOnStandardError)
+{
+    using Delivery = UpdateServer::Delivery;
+    const struct Case {
+        Delivery delivery;
+        const char* reason;
+    } cases[] = {
+        {Delivery::Stalled, "Operation too slow"}, // its stall time ran out
+        {Delivery::Oversized, "larger than 536870912 bytes"},
+        {Delivery::CutShort, "transfer closed with \\d+ bytes remaining to read"},
+    };
+    for (const Case& c : cases) {
+        offer({{"rtm/a.rtm", "new"}, {"b.txt", QByteArray(20000, 'b')}});
+        server.delivery = c.delivery;
+        testsupport::DialogScript script;
+        acceptOffer(script);
+        script.expectMessage(QStringLiteral("新版本 3.2.0.0 的更新檔下載失敗,系統未更新.."));
+        TFormTidelark form({});
+        form.downloadStallMs = 1000;
+        ::testing::internal::CaptureStderr();
+        runToEnd(form);
+        const QString stderrText = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("The download of the update 3\\.2\\.0\\.0 failed: .*") + c.reason)
+                        .match(stderrText)
+                        .hasMatch())
+            << c.reason << "\n"
+            << stderrText.toStdString();
+        EXPECT_FALSE(form.isVisible()) << c.reason;
+        EXPECT_EQ(script.pending(), 0) << c.reason;
+        EXPECT_TRUE(newFolder().isEmpty()) << c.reason;
+        EXPECT_EQ(os::readLines(dir + "/rtm/a.rtm"), QStringList{"old"}) << c.reason;
+    }
+    EXPECT_TRUE(restarts().isEmpty());
+}
+
+// A folder link in the program folder (the launcher links the installed folders there) would carry
+// the archive's files out of the folder: the archive is refused as one that reaches outside, not
+// sent to the folder's permissions, and nothing of it is written.
+TEST_F(Tidelark, AnArchiveThroughAFolderLinkIsRefusedAsReachingOutOfTheFolder)
+{
+    const QString outside = testsupport::tempDir() + "/tidelark-installed-lang";
+    QDir(outside).removeRecursively();
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::link(outside, dir + "/lang"));
+    const auto programFolder = [this] {
+        QStringList files;
+        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString rel = QDir(dir).relativeFilePath(it.next());
+            if (!rel.startsWith(QLatin1String("new")) && rel != QLatin1String("version.xml"))
+                files << rel + QLatin1Char(' ') + QString::number(it.fileInfo().lastModified().toMSecsSinceEpoch());
+        }
+        files.sort();
+        return files;
+    };
+    const QStringList before = programFolder();
+    offer({{"rtm/a.rtm", "new"}, {"b.txt", "b"}, {"lang/zh.txt", "x"}});
+    testsupport::DialogScript script;
+    acceptOffer(script);
+    script.expectMessage(QStringLiteral("檔案下載完成..."));
+    script.expectMessage(QStringLiteral("新版本 3.2.0.0 的更新檔含有會寫到程式資料夾以外的檔案,已拒絕解壓縮.."));
+    TFormTidelark form({"h"});
+    runToEnd(form);
+    EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(programFolder(), before);
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_TRUE(newFolder().isEmpty());
     EXPECT_TRUE(restarts().isEmpty());
 }
 

@@ -96,7 +96,7 @@ QString linkOnTheWay(const QString& destination, const QString& name)
 void refuseLinkOnTheWay(const QString& destination, const QString& name)
 {
     if (const QString link = linkOnTheWay(destination, name); !link.isEmpty())
-        throw ArchiveError(Reason::CannotWrite, QStringLiteral("Refusing to unpack through the symbolic link ") + link);
+        throw ArchiveError(Reason::UnsafeEntry, QStringLiteral("Refusing to unpack through the symbolic link ") + link);
 }
 
 void checkGoingOn(const UnpackProceed& proceed, const QString& archivePath)
@@ -263,7 +263,7 @@ QStringList installArchive(const QString& archivePath, const QString& destinatio
     QStringList files = extractArchive(archivePath, unpacked, proceed);
 
     // Every file must find a plain folder in the destination before the first one moves: a folder
-    // link there would carry it somewhere else.
+    // link there would carry it somewhere else, out of the destination as much as a ".." would.
     QStringList newFolders;
     for (const QString& rel : files) {
         const QStringList parts = rel.split('/');
@@ -271,7 +271,10 @@ QStringList installArchive(const QString& archivePath, const QString& destinatio
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
             at += '/' + parts[i];
             const QFileInfo fi(at);
-            if (fi.isSymLink() || (fi.exists() && !fi.isDir()))
+            if (fi.isSymLink())
+                throw ArchiveError(Reason::UnsafeEntry, QStringLiteral("Cannot install ") + rel +
+                                                            QStringLiteral(" through the symbolic link ") + at);
+            if (fi.exists() && !fi.isDir())
                 throw ArchiveError(Reason::CannotWrite, QStringLiteral("Cannot install ") + rel + QStringLiteral(": ") +
                                                             at + QStringLiteral(" is not a folder"));
             if (!fi.exists() && !newFolders.contains(at))

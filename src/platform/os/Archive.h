@@ -16,10 +16,10 @@ class ArchiveError : public platform::Error {
   public:
     enum class Reason {
         Damaged,     ///< not an archive that can be read, or cut short or corrupt
-        UnsafeEntry, ///< an entry would land outside the folder
+        UnsafeEntry, ///< an entry would land outside the folder, by its path or through a link there
         Stopped,     ///< the caller's proceed said no
         TooLarge,    ///< the members asked for hold more than the limit
-        CannotWrite, ///< the folder refused a file, a folder or a move, or a link stands in the way
+        CannotWrite, ///< the folder refused a file, a folder or a move, or a file stands where a folder belongs
     };
     ArchiveError(Reason reason, const QString& detail) : platform::Error(detail), m_reason(reason) {}
     Reason reason() const { return m_reason; }

@@ -138,19 +138,29 @@ HttpResult httpGet(const QString& url, const HttpOptions& options)
     return t.result;
 }
 
-bool downloadToFile(const QString& url, const QString& path, const HttpOptions& options)
+HttpResult downloadToFile(const QString& url, const QString& path, const HttpOptions& options)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     Transfer t;
+    QSaveFile file(path);
+    const auto cannotWrite = [&] {
+        t.result.ok = false;
+        t.result.error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        file.cancelWriting();
+        return t.result;
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return cannotWrite();
     t.file = &file;
     perform(url, options, t);
-    if (!t.result.ok || t.writeFailed) {
+    if (t.writeFailed)
+        return cannotWrite();
+    if (!t.result.ok) {
         file.cancelWriting();
-        return false;
+        return t.result;
     }
-    return file.commit();
+    if (!file.commit())
+        return cannotWrite();
+    return t.result;
 }
 
 } // namespace os

@@ -29,7 +29,8 @@ struct HttpResult {
 /// Only http and https are spoken, redirects included. Safe to call from a worker thread.
 HttpResult httpGet(const QString& url, const HttpOptions& options = {});
 
-/// Downloads a URL into a file (replaced only when the transfer succeeds); true on success.
-bool downloadToFile(const QString& url, const QString& path, const HttpOptions& options = {});
+/// Downloads a URL into a file (replaced only when the transfer succeeds); the body stays empty,
+/// and a file that cannot be written fails the transfer with the reason in error.
+HttpResult downloadToFile(const QString& url, const QString& path, const HttpOptions& options = {});
 
 } // namespace os

@@ -163,6 +163,10 @@ TEST(Archive, InstallReplacesEverythingOrNothing)
     // A folder link already in the destination would carry a file out of it.
     QFile::link(outside, dest + "/lib");
     writeTar(tar, {{"a.txt", "new"}, {"lib/x.so", "x"}});
+    EXPECT_EQ(refusal([&] { os::installArchive(tar, dest, dest + "/new"); }), Reason::UnsafeEntry);
+    // A file where the archive needs a folder is one the destination cannot take.
+    os::writeText(dest + "/docs", "a file");
+    writeTar(tar, {{"a.txt", "new"}, {"docs/guide.txt", "g"}});
     EXPECT_EQ(refusal([&] { os::installArchive(tar, dest, dest + "/new"); }), Reason::CannotWrite);
     EXPECT_EQ(os::readLines(dest + "/a.txt"), QStringList({"old"}));
     EXPECT_FALSE(QFile::exists(dest + "/c.txt"));
@@ -188,7 +192,7 @@ TEST(Archive, RefusesToWriteThroughASymbolicLinkInTheTarget)
         const QString tar = scratch("linked.tar");
         QFile::remove(tar);
         writeTar(tar, {{"first.txt", "1"}, {entry, "overwritten"}});
-        EXPECT_THROW(os::extractArchive(tar, out), platform::Error) << entry;
+        EXPECT_EQ(refusal([&] { os::extractArchive(tar, out); }), Reason::UnsafeEntry) << entry;
         EXPECT_FALSE(QFile::exists(out + "/first.txt")) << entry;
     }
     EXPECT_EQ(os::readLines(outside + "/victim"), QStringList({"kept"}));
@@ -268,9 +272,9 @@ TEST(Http, GetKeepsTheQueryAsWrittenAndReportsProgress)
 
     const QString file = scratch("download.bin");
     os::writeText(file, "old");
-    EXPECT_FALSE(os::downloadToFile(server.url("/missing"), file));
+    EXPECT_FALSE(os::downloadToFile(server.url("/missing"), file).ok);
     EXPECT_EQ(os::readLines(file), QStringList({"old"})); // a failed download leaves the file alone
-    EXPECT_TRUE(os::downloadToFile(server.url("/file"), file));
+    EXPECT_TRUE(os::downloadToFile(server.url("/file"), file).ok);
     EXPECT_EQ(QFileInfo(file).size(), r.body.size() - QByteArray("/tallyvo/rssnews2.php?d=1&&verno=1.0").size() + 5);
 }
 
