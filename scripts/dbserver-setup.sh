@@ -96,23 +96,52 @@ fi
 
 # User management needs an attachment to some database of the server: a scratch one, dropped at once.
 scratch="$(dirname "$path")/tallyvo-setup-$$.fdb"
-echo "== Creating the database users $user (owner) and $client (clerks) on $server"
-said="$({
-  printf 'SET BAIL ON;\n'
-  printf 'CREATE DATABASE %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$scratch")" "'SYSDBA'" "$(sql_text "$ISC_PASSWORD")"
-  printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$user" "$(sql_text "$user_password")"
-  printf 'GRANT CREATE DATABASE TO USER %s;\n' "$user"
-  printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$client" "$(sql_text "$client_password")"
-  printf 'COMMIT;\nDROP DATABASE;\n'
-} | sysdba_isql)" || refused "$said"
+make_users() { # owner and/or client
+  local who
+  said="$({
+    printf 'SET BAIL ON;\n'
+    printf 'CREATE DATABASE %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$scratch")" "'SYSDBA'" "$(sql_text "$ISC_PASSWORD")"
+    for who in "$@"; do
+      if [ "$who" = owner ]; then
+        printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$user" "$(sql_text "$user_password")"
+        printf 'GRANT CREATE DATABASE TO USER %s;\n' "$user"
+      else
+        printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$client" "$(sql_text "$client_password")"
+      fi
+    done
+    printf 'COMMIT;\nDROP DATABASE;\n'
+  } | sysdba_isql)" || refused "$said"
+}
+write_config() { # file user password [role]
+  mkdir -p "$(dirname "$1")"
+  (umask 077 && {
+    printf 'Database=%s\nUser_Name=%s\nPassword=%s\n' "$server:$path" "$2" "$3"
+    [ -z "${4:-}" ] || printf 'RoleName=%s\n' "$4"
+    printf 'SQLDialect=3\nServerCharSet=UTF8\n'
+  } >"$1")
+}
 
 if [ "${TALLYVO_EXISTING:-}" = 1 ]; then
+  # The clerks' user keeps its password until the database is whole: their PCs work on as before
+  # when the upgrade cannot be completed yet.
+  echo "== Creating the database owner $user on $server"
+  make_users owner
   echo "== Bringing $server:$path up to date as $user"
   if ! TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" "$program" --upgrade-db "$server:$path"; then
-    echo "$server:$path 的更新未完成（原因見上面的說明），設定到此停止，沒有寫出設定檔。請依說明處理後，再以 TALLYVO_EXISTING=1 執行一次本設定。" >&2
+    if [ -z "${TALLYVO_DB_PASSWORD:-}" ]; then
+      # The owner's new password is kept where only the administrator can read it.
+      write_config "$admin_config" "$user" "$user_password"
+      echo "$server:$path 的更新未完成（原因見上面的說明），設定到此停止：擁有者 $user 的新密碼已寫入 $admin_config（只有你能讀取），店員的使用者 $client 與設定檔都未變更。請依說明處理後，以 TALLYVO_EXISTING=1 與該檔的密碼（TALLYVO_DB_PASSWORD）再執行一次本設定，第四個參數給另一個檔名。" >&2
+    else
+      echo "$server:$path 的更新未完成（原因見上面的說明），設定到此停止：店員的使用者 $client 與設定檔都未變更。請依說明處理後，再以 TALLYVO_EXISTING=1 執行一次本設定。" >&2
+    fi
     exit 1
   fi
+  echo "== Creating the clerks' user $client on $server"
+  make_users client
 else
+  echo "== Creating the database users $user (owner) and $client (clerks) on $server"
+  make_users owner client
   echo "== Creating $server:$path, owned by $user"
   TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" TALLYVO_ADMIN_PASSWORD="$admin_password" \
     "$program" --create-db "$server:$path"
@@ -125,14 +154,6 @@ echo "== Giving $client the role $role"
   printf 'GRANT %s TO USER %s;\nCOMMIT;\n' "$role" "$client"
 } | env -u ISC_USER -u ISC_PASSWORD isql-fb -q
 
-write_config() { # file user password [role]
-  mkdir -p "$(dirname "$1")"
-  (umask 077 && {
-    printf 'Database=%s\nUser_Name=%s\nPassword=%s\n' "$server:$path" "$2" "$3"
-    [ -z "${4:-}" ] || printf 'RoleName=%s\n' "$4"
-    printf 'SQLDialect=3\nServerCharSet=UTF8\n'
-  } >"$1")
-}
 write_config "$config" "$client" "$client_password" "$role"
 write_config "$admin_config" "$user" "$user_password"
 echo "== The clerks' configuration is written to $config (readable only by you): on each clerk's PC it goes to"

@@ -187,6 +187,10 @@ void TMorvaneDataMod::runSchemaUpgrade()
             m_toldLeftBehind.insert(result.serverMessage);
             ui::showWarning(result.serverMessage);
         }
+    } else if (result.incomplete && !g_upgradeRequested && !m_toldLeftBehind.contains(QStringLiteral("incomplete"))) {
+        // This machine's database works on, but whoever uses it learns what holds the upgrade back.
+        m_toldLeftBehind.insert(QStringLiteral("incomplete"));
+        ui::showWarning(upgradeReport(result, connection.databasePath()));
     } else if (result.failed()) {
         m_lastConnect.upgradeFailure = result.serverMessage;
         // A statement that fails at every connect is reported once per run, not at every reconnect.

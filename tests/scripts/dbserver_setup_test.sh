@@ -233,6 +233,8 @@ TALLYVO_EXISTING=1 TALLYVO_DB_PASSWORD="$(value "$owner" Password)" \
 grep -q "更新未完成" "$work/out3" && grep -q "ACCOUNTS: 1111" "$work/out3" && grep -q "設定到此停止" "$work/out3" ||
   fail "the stopped set-up did not say why: $(cat "$work/out3")"
 [ ! -e "$work/moved-dbconfig.txt" ] && [ ! -e "$work/moved-dbadmin.txt" ] || fail "the stopped set-up wrote its files"
+out="$(as "$clerks" "SELECT 'alive:' || 1 FROM RDB\$DATABASE;")"
+grep -q "alive:1" <<<"$out" || fail "the stopped set-up changed the clerks' password: $out"
 as "$owner" "UPDATE ACCOUNTS SET ACCOUNT_ID = '1119' WHERE ACCOUNT_NAME = 'twice'; COMMIT;" >/dev/null
 TALLYVO_EXISTING=1 TALLYVO_DB_PASSWORD="$(value "$owner" Password)" \
   setup "$work/moved-dbconfig.txt" "$work/moved-dbadmin.txt" >"$work/out3" 2>&1 ||

@@ -435,6 +435,14 @@ TEST_F(LoginForm, AnUpgradeByUThatLeavesWorkUndoneSaysSoFirstAndEndsNonZero)
         core::TMorvaneDataMod::setUpgradeRequested(false);
         return script.messages().empty() ? QString() : script.messages().front().text;
     };
+    {
+        // On this machine's database the program works on, and says what holds the upgrade back.
+        testsupport::DialogScript script;
+        script.expectMessage(QStringLiteral("資料庫 %1 更新未完成").arg(database));
+        script.expectDialog(QStringLiteral("TLoginForm"), [](QDialog&) { return int(QDialog::Rejected); });
+        EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo")}));
+        EXPECT_EQ(script.pending(), 0);
+    }
     const QString report = run(QStringLiteral("更新未完成"));
     EXPECT_TRUE(report.startsWith(QStringLiteral("資料庫 %1 更新未完成").arg(database))) << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("ACCOUNTS: 1111"))) << report.toStdString();

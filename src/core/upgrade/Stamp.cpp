@@ -5,7 +5,8 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
-#include <QList>
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 
 namespace core {
@@ -22,15 +23,18 @@ QString upgradeStamp(const UpgradeOptions& options)
 
 namespace {
 
-/// The numbers of a version; empty when a part is not a number.
-QList<qint64> versionParts(const QString& version)
+/// The numbers of a version as digits without leading zeros, of any length; empty when a part is
+/// not a number.
+QStringList versionParts(const QString& version)
 {
-    QList<qint64> parts;
+    // Leading zeros dropped, at least one digit kept.
+    static const QRegularExpression number(QStringLiteral("^0*([0-9]+)$"));
+    QStringList parts;
     for (const QString& part : version.split(QLatin1Char('.'))) {
-        bool number = false;
-        parts << part.trimmed().toLongLong(&number);
-        if (!number)
+        const QRegularExpressionMatch m = number.match(part.trimmed());
+        if (!m.hasMatch())
             return {};
+        parts << m.captured(1);
     }
     return parts;
 }
@@ -39,13 +43,16 @@ QList<qint64> versionParts(const QString& version)
 
 int compareVersions(const QString& a, const QString& b)
 {
-    const QList<qint64> x = versionParts(a), y = versionParts(b);
+    const QStringList x = versionParts(a), y = versionParts(b);
     if (x.isEmpty() || y.isEmpty())
         return 0;
     for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
-        const qint64 p = x.value(i), q = y.value(i);
-        if (p != q)
-            return p < q ? -1 : 1;
+        const QString p = x.value(i, QStringLiteral("0")), q = y.value(i, QStringLiteral("0"));
+        // Digits without leading zeros: the longer is the larger, else the first digit that differs.
+        if (p.size() != q.size())
+            return p.size() < q.size() ? -1 : 1;
+        if (const int order = p.compare(q); order != 0)
+            return order < 0 ? -1 : 1;
     }
     return 0;
 }

@@ -354,22 +354,16 @@ void Upgrader::shipChequeRules()
                           block(QStringLiteral("  UPDATE %1 SET %2 WHERE CHK_ID = NEW.CHK_ID AND CHK_TYPE = '%3';\n")
                                     .arg(cheques, QLatin1String(m.fills).mid(2), QLatin1String(m.gives))));
     }
-    // A register that already holds two rows of a number keeps working without its key; the
-    // forms still refuse a new duplicate.
-    for (const char* table : {"CHK_RCV", "CHK_PAY", "CHK_RCVBK"}) {
-        const QString index = QStringLiteral("UX_%1_ID").arg(QLatin1String(table));
+    // A register that already holds two rows of a number keeps working without its key, and the
+    // report names the number; the forms still refuse a new duplicate.
+    for (const char* t : {"CHK_RCV", "CHK_PAY", "CHK_RCVBK"}) {
+        const QString table = QLatin1String(t), column = QStringLiteral("CHK_ID");
+        const QString index = QStringLiteral("UX_%1_ID").arg(table);
         if (!m_cat.hasTable(table) || m_cat.hasIndex(index))
             continue;
-        const int duplicates =
-            m_conn
-                .scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT CHK_ID FROM %1 WHERE CHK_ID IS NOT NULL "
-                                       "GROUP BY CHK_ID HAVING COUNT(*) > 1)")
-                            .arg(QLatin1String(table)))
-                .toInt();
-        if (duplicates > 0)
-            continue;
-        ddl(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (CHK_ID)").arg(index, QLatin1String(table)));
-        m_cat.noteIndex(index, QLatin1String(table), QStringLiteral("CHK_ID"));
+        if (uniqueKey(table, column, QStringLiteral("CHK_ID IS NOT NULL"), index, QStringLiteral("(CHK_ID)"),
+                      m_result.duplicateCheques))
+            m_cat.noteIndex(index, table, column, true);
     }
 }
 

@@ -122,7 +122,9 @@ QString upgradeReport(const UpgradeResult& result, const QString& database)
         {&result.duplicateInvoiceNumbers, "下列發票號碼重複登錄，資料未更動，這些發票登錄表尚未加上發票號碼唯一索引；"
                                           "更正發票號碼後再以參數 u 啟動一次："},
         {&result.duplicateAccounts, "下列會計科目代號重複，資料未更動，會計科目表尚未加上科目代號唯一索引；"
-                                    "更正科目代號後再以參數 u 啟動一次："}};
+                                    "更正科目代號後再以參數 u 啟動一次："},
+        {&result.duplicateCheques, "下列票據號碼重複登錄，資料未更動，這些票據登錄表尚未加上票據號碼唯一索引；"
+                                   "更正票據號碼後再以參數 u 啟動一次："}};
     bool named = false;
     for (const auto& [values, text] : duplicates) {
         if (!values->isEmpty()) {

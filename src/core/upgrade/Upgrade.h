@@ -45,6 +45,8 @@ struct UpgradeResult {
     QStringList duplicateInvoiceNumbers;
     /// The same for the accounts ("ACCOUNTS: code, ...") holding an account code more than once.
     QStringList duplicateAccounts;
+    /// The same for a cheque register holding a cheque number more than once.
+    QStringList duplicateCheques;
     /// The program version of the last completed run found in the database ("" when none is
     /// recorded: a new database, or the schema was changed by hand since).
     QString previousVersion;

@@ -67,12 +67,22 @@ class FocusReturn {
     QPointer<QWidget> m_widget;
 };
 
+/// A window kept above the others keeps its dialogs above too: a window manager stacks a dialog by
+/// its own flags, beneath the owner that asked for it.
+void keepAboveWithOwner(QWidget& dialog)
+{
+    const QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
 class QtDialogService final : public DialogService {
   public:
     Button message(const MessageRequest& r) override
     {
         FocusReturn focus;
         QMessageBox box(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, QApplication::activeWindow());
+        keepAboveWithOwner(box);
         const std::pair<Button, QMessageBox::StandardButton> map[] = {
             {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes}, {No, QMessageBox::No}};
         for (const auto& [ours, theirs] : map)
@@ -92,6 +102,7 @@ class QtDialogService final : public DialogService {
     {
         FocusReturn focus;
         QDialog d(QApplication::activeWindow());
+        keepAboveWithOwner(d);
         d.setWindowTitle(r.caption);
         auto* layout = new QVBoxLayout(&d);
         layout->addWidget(new QLabel(r.prompt, &d));
@@ -124,6 +135,7 @@ class QtDialogService final : public DialogService {
     {
         FocusReturn focus;
         FileDialog d(QApplication::activeWindow(), r.title, r.purpose);
+        keepAboveWithOwner(d);
         if (!r.directory.isEmpty())
             d.setDirectory(r.directory);
         d.setNameFilter(r.filter);
@@ -138,7 +150,11 @@ class QtDialogService final : public DialogService {
         return d.selectedFiles().constFirst();
     }
 
-    int execModal(QDialog& dialog) override { return dialog.exec(); }
+    int execModal(QDialog& dialog) override
+    {
+        keepAboveWithOwner(dialog);
+        return dialog.exec();
+    }
 };
 
 QString buttonText(Button button)

@@ -471,6 +471,8 @@ TEST(UpgradeDecision, VersionsCompareAsNumbersPartByPart)
         {"2.0.0.0", "1.9.9.9", 1},
         {"1.0", "1.0.0.0", 0},
         {"1.0.0.1", "1.0", 1},
+        {"1.0.0.01174", "1.0.0.1174", 0},
+        {"99999999999999999999.0.0.0", "1.0.0.1174", 1}, // past any integer
         {"", "1.0.0.0", 0},
         {"x.1", "1.0.0.0", 0}, // nothing known of it
     };
@@ -559,10 +561,12 @@ TEST(UpgradeRun, AnUpgradedOlderDatabaseHasTheStructureOfANewOne)
     ASSERT_TRUE(made.contains(QStringLiteral("index UX_ACCOUNTS ON ACCOUNTS unique 1 type 0 inactive 0 (ACCOUNT_ID)")))
         << made.filter(QStringLiteral("ACCOUNTS")).join('\n').toStdString();
 
-    // The accounts as the previous release left them: a sort's own index on the code, no unique key.
+    // The accounts and a cheque register as an earlier release left them: a sort's own index on the
+    // code, no unique key.
     db::Connection older(embeddedParams(upgradedCopy(QStringLiteral("older-structure"))));
-    older.exec(QStringLiteral("DROP INDEX UX_ACCOUNTS"));
-    older.exec(QStringLiteral("CREATE INDEX IX_ACCOUNTS_O0 ON ACCOUNTS (ACCOUNT_ID)"));
+    for (const char* sql : {"DROP INDEX UX_ACCOUNTS", "CREATE INDEX IX_ACCOUNTS_O0 ON ACCOUNTS (ACCOUNT_ID)",
+                            "DROP INDEX UX_CHK_PAY_ID", "CREATE INDEX IX_CHK_PAY_O0 ON CHK_PAY (CHK_ID)"})
+        older.exec(QString::fromLatin1(sql));
     const core::UpgradeResult r = core::upgradeDatabase(older, localOptions());
     ASSERT_FALSE(r.undone()) << r.serverMessage.toStdString();
     const QStringList upgraded = structure(older);
@@ -795,6 +799,31 @@ TEST(UpgradeRun, AnAccountCodeIsUniqueUnlessAnOlderDatabaseHoldsOneTwiceAlready)
     EXPECT_TRUE(r.duplicateAccounts.isEmpty());
     EXPECT_TRUE(core::upgradeReport(r, QStringLiteral("x.fdb")).startsWith(QStringLiteral("資料庫 x.fdb 已更新：")));
     EXPECT_THROW(store("1112", "零用金"), db::Error);
+}
+
+TEST(UpgradeRun, AChequeNumberHeldTwiceIsNamedAndTheRunIsNotComplete)
+{
+    db::Connection c(embeddedParams(upgradedCopy(QStringLiteral("unique-cheques"))));
+    const auto store = [&c](const char* number) {
+        c.exec(QStringLiteral("INSERT INTO CHK_PAY (CHK_ID, AMT) VALUES (?, 100)"), {QString::fromLatin1(number)});
+    };
+    c.exec(QStringLiteral("DROP INDEX UX_CHK_PAY_ID"));
+    store("CK0001");
+    store("CK0001");
+    core::UpgradeResult r = core::upgradeDatabase(c, localOptions());
+    EXPECT_EQ(r.duplicateCheques, QStringList{QStringLiteral("CHK_PAY: CK0001")});
+    EXPECT_TRUE(r.incomplete);
+    const QString report = core::upgradeReport(r, QStringLiteral("x.fdb"));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("資料庫 x.fdb 更新未完成")) && report.contains("CHK_PAY: CK0001"))
+        << report.toStdString();
+    EXPECT_FALSE(core::upgradeDatabase(c, localOptions()).upToDate) << "tried again at the next connect";
+
+    c.exec(QStringLiteral("UPDATE CHK_PAY SET CHK_ID = 'CK0002' WHERE RDB$DB_KEY = (SELECT FIRST 1 RDB$DB_KEY FROM "
+                          "CHK_PAY WHERE CHK_ID = 'CK0001')"));
+    r = core::upgradeDatabase(c, localOptions());
+    EXPECT_FALSE(r.undone()) << core::upgradeReport(r, QStringLiteral("x.fdb")).toStdString();
+    EXPECT_THROW(store("CK0002"), db::Error);
+    EXPECT_FALSE(core::searchIndex(c, QStringLiteral("IX_CHK_PAY_O0"))) << "the key orders the register";
 }
 
 TEST(UpgradeWorkTables, ASourceTheDatabaseLacksTakesTheDeclaredTypeAndWithoutOneIsToldNotThrown)

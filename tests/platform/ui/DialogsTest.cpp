@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -138,6 +139,36 @@ TEST(Dialogs, InputFileAndModalDialogsFromTheScript)
 
 // Qt's own save dialog speaks Chinese: its captions, its buttons, and the kind of a folder in its
 // list, which the distribution's translation leaves in English.
+// A window kept above the others (the updater's) would otherwise hide its own box under a window manager.
+TEST(Dialogs, ARealBoxOfAWindowKeptAboveTheOthersIsKeptAboveToo)
+{
+    ui::DialogService& scripted = ui::dialogs();
+    for (const bool above : {true, false}) {
+        SCOPED_TRACE(above ? "kept above" : "a plain window");
+        QWidget owner(nullptr, above ? Qt::Window | Qt::WindowStaysOnTopHint : Qt::Window);
+        owner.show();
+        QApplication::setActiveWindow(&owner);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        QPointer<QMessageBox> seen;
+        bool keptAbove = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen = box;
+                keptAbove = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                box->done(QMessageBox::Ok);
+            }
+        });
+        closer.start(20);
+        ui::setDialogService(nullptr);
+        ui::showWarning(QStringLiteral("更新檔下載失敗"));
+        ui::setDialogService(&scripted);
+        closer.stop();
+        EXPECT_TRUE(seen.isNull()) << "the box was shown and closed";
+        EXPECT_EQ(keptAbove, above);
+    }
+}
+
 TEST(Dialogs, TheToolkitsSaveDialogReadsInChinese)
 {
     QTemporaryDir dir;
