@@ -278,14 +278,21 @@ ReportStatement movementRows(bool forecast, const ReportRun& run)
                                ? QStringLiteral("SELECT CAST(NULL AS VARCHAR(20)) AS K, 0 AS N FROM RDB$DATABASE "
                                                 "WHERE 1=0")
                                : netBefore(w, opening, start);
+    // Each account with what moved it before, worked out once for the account and then joined to its
+    // rows: joined to each row instead, the sum before is worked out again for every row, reading all
+    // that moved before as many times as the period has rows. The accounts lead the join, so that the
+    // order holds whatever the engine estimates; only the accounts on the list have rows, and one
+    // without rows in the period is not listed.
     return w.statement(
         QStringLiteral("SELECT a.ACNT_ID, k.ACNT_NAME, k.BANK_NAME, k.ACNT_NO, a.BILL_DATE, a.FLAG, a.FLAG_ID, "
                        "a.MASTERBILLID, CAST(NULL AS VARCHAR(10)) AS BILL_TYPE, a.CHK_ID, CAST(NULL AS VARCHAR(10)) AS "
                        "CASH_TYPE, a.CR_TYPE, a.RCVDATE, a.EXPDATE, a.ADVDATE, a.DR_AMT, a.CR_AMT, a.DR_AMT - a.CR_AMT "
-                       "AS SURPLUS_AMT, CAST(NULL AS DOUBLE PRECISION) AS DCR_TYPE, COALESCE(o.N, 0) AS BEFORE_AMT, "
-                       "CAST(NULL AS DOUBLE PRECISION) AS END_SURPLUS, COALESCE(k.BEFORE_AMT, 0) AS ABEFORE_AMT, "
-                       "COALESCE(k.BEFORE_AMT, 0) + COALESCE(o.N, 0) AS OPEN_AMT FROM "
-                       "{WORK} a LEFT JOIN BANK_ACCOUNT k ON k.ACNT_ID = a.ACNT_ID LEFT JOIN (%1) o ON o.K = a.ACNT_ID")
+                       "AS SURPLUS_AMT, CAST(NULL AS DOUBLE PRECISION) AS DCR_TYPE, k.MOVED AS BEFORE_AMT, "
+                       "CAST(NULL AS DOUBLE PRECISION) AS END_SURPLUS, k.OPENING AS ABEFORE_AMT, k.OPENING + k.MOVED "
+                       "AS OPEN_AMT FROM (SELECT b.ACNT_ID, b.ACNT_NAME, b.BANK_NAME, b.ACNT_NO, "
+                       "COALESCE(b.BEFORE_AMT, 0) AS OPENING, COALESCE(o.N, 0) AS MOVED "
+                       "FROM BANK_ACCOUNT b LEFT JOIN (%1) o ON o.K = b.ACNT_ID) k "
+                       "LEFT JOIN {WORK} a ON a.ACNT_ID = k.ACNT_ID WHERE a.ACNT_ID IS NOT NULL")
             .arg(before),
         "ORDER BY a.ACNT_ID, a.BILL_DATE, a.FLAG_ID, a.MASTERBILLID, a.CHK_ID");
 }

@@ -756,3 +756,36 @@ TEST(BankStatementBalance, OpeningPlusRowsIsTheAccountsBalanceAfterEveryMovement
     EXPECT_DOUBLE_EQ(s.scalar("SELECT NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = 'A1'").toDouble(), 11825);
     EXPECT_DOUBLE_EQ(s.scalar("SELECT NOW_AMT FROM BANK_ACCOUNT WHERE ACNT_ID = 'A2'").toDouble(), 17500);
 }
+
+// What moved an account before the period is summed once for the account, not again for each row of
+// the period: the statement of a month after half a year of remittances reads that half year about
+// once, where summing it for each row read it as many times as the month has rows.
+TEST(BankStatementBalance, WhatMovedBeforeThePeriodIsReadOnceForTheAccount)
+{
+    testsupport::ProgramSession s("bank_statement_reads");
+    setUpMasters(s);
+    constexpr int kBefore = 300, kWithin = 300;
+    s.exec(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < %1) DO BEGIN INSERT INTO BANK_IO "
+                          "(MASTERBILLID, BILL_DATE, ACNT_ID, CASH_ETYPE, CASH_TYPE, MONEY_ID, MONEY_RATE, AMT, "
+                          "CURR_AMT) VALUES ('CI' || LPAD(:I, 8, '0'), IIF(:I < %2, '2023/07/01', '2024/01/15'), "
+                          "'A1', '0', '匯入', 'NTD', 1, 10, 10); I = I + 1; END END")
+               .arg(kBefore + kWithin)
+               .arg(kBefore));
+    db::Connection& c = s.connection();
+    const auto reads = [&c] {
+        // The monitoring tables are a snapshot per transaction.
+        c.startTransaction();
+        const double n = c.scalar(QStringLiteral("SELECT r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS FROM "
+                                                 "MON$ATTACHMENTS a JOIN MON$RECORD_STATS r ON r.MON$STAT_ID = "
+                                                 "a.MON$STAT_ID WHERE a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"))
+                             .toDouble();
+        c.commit();
+        return n;
+    };
+    const double before = reads();
+    const core::ReportResult r = runOn(s, "2001025", period("2024/01/01", "2024/01/31"));
+    const double read = reads() - before;
+    ASSERT_EQ(r.rows.rowCount(), kWithin);
+    EXPECT_DOUBLE_EQ(r.rows.value(0, r.rows.indexOf("OPEN_AMT")).toDouble(), 10000 + 10 * kBefore);
+    EXPECT_LT(read, 10 * (kBefore + kWithin));
+}
