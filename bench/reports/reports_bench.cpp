@@ -25,7 +25,8 @@
 // Beside each report, the hand-over on its own: its rows written to the packet file straight from
 // the set that holds them and read back whole as the preview reads them, against the statement's time.
 // Usage: bench_reports [report number ...]; without one, the four heaviest, then a receivables and a
-// bank report with real rows. Targeted: the four heaviest, cold and warm.
+// bank report with real rows. Targeted, cold and warm: every report run for its ratio; the four heaviest
+// also for the hand-over's share.
 #include "BareStatement.h"
 #include "ScaleData.h"
 #include "core/DatabaseCreate.h"
@@ -647,7 +648,7 @@ int main(int argc, char** argv)
                 std::printf("no report %s\n", qPrintable(number));
                 return 2;
             }
-            const bool targeted = std::find(std::begin(kHeaviest), std::end(kHeaviest), number) != std::end(kHeaviest);
+            const bool heaviest = std::find(std::begin(kHeaviest), std::end(kHeaviest), number) != std::end(kHeaviest);
             const core::ReportRun run = runOf(number, QStringLiteral("2024"));
             int rows = 0;
             std::vector<double> bareFirstPage;
@@ -716,12 +717,11 @@ int main(int argc, char** argv)
                 "%.0f ms%s; %s\n",
                 qPrintable(number), qPrintable(report->title), rows, formRows, form, formCold, plain, plainCold,
                 form / plain, formCold / plainCold, median(bareFirstPage), coldBareFirstPage, median(formAllMs),
-                passing, 100 * passing / plain, emptyForm, emptyBare, targeted ? "" : " (printed, not targeted)",
+                passing, 100 * passing / plain, emptyForm, emptyBare, heaviest ? "" : " (share printed, not targeted)",
                 qPrintable(benchdata::load()));
-            if (targeted) {
-                ratio = std::max({ratio, form / plain, formCold / plainCold});
+            ratio = std::max({ratio, form / plain, formCold / plainCold});
+            if (heaviest)
                 share = std::max(share, passing / plain);
-            }
         }
     } catch (const std::runtime_error& e) {
         std::printf("%s\n", e.what());
