@@ -187,9 +187,9 @@ void TMorvaneDataMod::runSchemaUpgrade()
             m_toldLeftBehind.insert(result.serverMessage);
             ui::showWarning(result.serverMessage);
         }
-    } else if (result.incomplete && !g_upgradeRequested && !m_toldLeftBehind.contains(QStringLiteral("incomplete"))) {
+    } else if (result.incomplete && !g_upgradeRequested && !m_toldIncomplete) {
         // This machine's database works on, but whoever uses it learns what holds the upgrade back.
-        m_toldLeftBehind.insert(QStringLiteral("incomplete"));
+        m_toldIncomplete = true;
         ui::showWarning(upgradeReport(result, connection.databasePath()));
     } else if (result.failed()) {
         m_lastConnect.upgradeFailure = result.serverMessage;

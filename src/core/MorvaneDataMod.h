@@ -103,7 +103,8 @@ class TMorvaneDataMod : public QObject {
 
     QString m_programDir;
     ConnectReport m_lastConnect;
-    QSet<QString> m_toldLeftBehind; ///< what holds the upgrade back, as the user was told
+    QSet<QString> m_toldLeftBehind; ///< why the database may not be worked on, as the user was told
+    bool m_toldIncomplete = false;  ///< what holds the upgrade back was told
 };
 
 /// The module the forms use: the log-in dialog's own while it is open, then the program's.

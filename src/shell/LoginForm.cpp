@@ -167,13 +167,9 @@ void TLoginForm::reportUpgrade()
         return;
     }
     const core::UpgradeResult& upgrade = m_dataMod->lastConnect().upgrade;
-    if (upgrade.programOutdated) {
-        ui::showWarning(text);
-        return;
-    }
-    if (upgrade.failed())
+    if (upgrade.failed() && !upgrade.programOutdated)
         return; // the connect has shown the server's message already
-    if (upgrade.incomplete)
+    if (upgrade.programOutdated || upgrade.incomplete)
         ui::showWarning(text);
     else
         ui::showInformation(text);
