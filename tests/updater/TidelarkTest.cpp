@@ -9,6 +9,7 @@
 #include "updater/FrmPopup.h"
 #include "updater/FrmTidelark.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -530,6 +532,117 @@ TEST_F(Tidelark, AnArchiveThroughAFolderLinkIsRefusedAsReachingOutOfTheFolder)
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_TRUE(newFolder().isEmpty());
     EXPECT_TRUE(restarts().isEmpty());
+}
+
+/// What a box of the updater looked like when it opened, under the real dialog service.
+struct SeenBox {
+    QString text;
+    bool ownedByTheUpdater = false;
+    bool owned = false;
+    bool keptAbove = false;
+};
+
+// Every box and dialog of the updater opens above its window, on every path, whichever window is
+// active when it opens: none (the window just shown, or its previous box just closed), or another
+// window of the program. Each box is shown for real and answered by Enter, as a person would.
+TEST_F(Tidelark, EveryBoxOpensAboveTheUpdatersWindowWhicheverWindowIsActive)
+{
+    enum class Path { Unreachable, DownloadFails, Refused, WaitsForTheMainProgram };
+    const struct Case {
+        Path path;
+        QStringList boxes; ///< the start of each box's text, in order
+    } cases[] = {
+        {Path::Unreachable, {QStringLiteral("無法連線到更新伺服器")}},
+        {Path::DownloadFails,
+         {QStringLiteral("已有新的檔案可供下載"), QStringLiteral("新版本 3.2.0.0 的更新檔下載失敗")}},
+        {Path::Refused,
+         {QStringLiteral("已有新的檔案可供下載"), QStringLiteral("檔案下載完成"),
+          QStringLiteral("新版本 3.2.0.0 的更新檔含有會寫到程式資料夾以外的檔案")}},
+        {Path::WaitsForTheMainProgram,
+         {QStringLiteral("已有新的檔案可供下載"), QStringLiteral("檔案下載完成"), QStringLiteral("請先關閉主系統")}},
+    };
+    ui::DialogService& scripted = ui::dialogs();
+    for (const bool anotherWindowActive : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2")
+                             .arg(int(c.path))
+                             .arg(anotherWindowActive ? "another window active" : "no window active")
+                             .toStdString());
+            server.archiveStatus = 200;
+            os::IniFile(dir + "/Tidelark.ini").writeString("Server", "Host", server.host());
+            switch (c.path) {
+            case Path::Unreachable:
+                os::IniFile(dir + "/Tidelark.ini").writeString("Server", "Host", "http://127.0.0.1:1");
+                break;
+            case Path::DownloadFails:
+                offer({{"rtm/a.rtm", "new"}});
+                server.archiveStatus = 500;
+                break;
+            case Path::Refused:
+                offer({{"rtm/a.rtm", "new"}, {"../escape.txt", "x"}});
+                break;
+            case Path::WaitsForTheMainProgram:
+                offer({{"rtm/a.rtm", "new"}});
+                break;
+            }
+            QWidget mainWindow;
+            std::unique_ptr<os::WindowClassServer> mainClass;
+            if (c.path == Path::WaitsForTheMainProgram)
+                mainClass = std::make_unique<os::WindowClassServer>("TFormMainErp", &mainWindow);
+            QWidget other;
+            other.setWindowTitle(QStringLiteral("another window"));
+            if (anotherWindowActive)
+                other.show();
+            TFormTidelark form({"h"});
+            QList<SeenBox> seen;
+            QTimer watcher;
+            QObject::connect(&watcher, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!box) {
+                    // What a window manager may do: the updater's window is not (or no longer) active.
+                    QApplication::setActiveWindow(anotherWindowActive ? &other : nullptr);
+                    return;
+                }
+                QStringList texts;
+                for (const QLabel* label : box->findChildren<QLabel*>())
+                    texts << label->text();
+                SeenBox s;
+                s.text = texts.join(QLatin1Char(' ')).trimmed();
+                s.owned = box->parentWidget() != nullptr;
+                s.ownedByTheUpdater = s.owned && box->parentWidget()->window() == &form;
+                s.keptAbove = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                seen << s;
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            watcher.start(20);
+            ui::setDialogService(nullptr);
+            form.show();
+            if (c.path == Path::WaitsForTheMainProgram) {
+                pumpUntil([&] { return form.waitTimer->isActive() && !QApplication::activeModalWidget(); });
+                mainClass.reset();
+            }
+            pumpUntil([&] { return !form.isVisible(); });
+            ui::setDialogService(&scripted);
+            watcher.stop();
+            ASSERT_EQ(seen.size(), c.boxes.size());
+            for (int i = 0; i < seen.size(); ++i) {
+                EXPECT_TRUE(seen[i].text.contains(c.boxes[i])) << seen[i].text.toStdString();
+                EXPECT_TRUE(seen[i].owned) << seen[i].text.toStdString();
+                // The main program's window, raised with the offer, is a window of this process here.
+                if (!anotherWindowActive && c.path != Path::WaitsForTheMainProgram)
+                    EXPECT_TRUE(seen[i].ownedByTheUpdater) << seen[i].text.toStdString();
+                EXPECT_TRUE(seen[i].keptAbove) << seen[i].text.toStdString();
+            }
+            if (c.path == Path::WaitsForTheMainProgram)
+                EXPECT_EQ(restartsAfterWaiting(), QStringList{"[\"u\"]"});
+            else
+                EXPECT_TRUE(restarts().isEmpty());
+            os::requestClose("TFormTallyvo", 3000);
+            QFile::remove(dir + "/tallyvo.log");
+            os::writeText(dir + "/rtm/a.rtm", "old\n");
+            QDir(dir + "/new").removeRecursively();
+        }
+    }
 }
 
 // A folder for the download that cannot be made is told by the update's version, not by a path.

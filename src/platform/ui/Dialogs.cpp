@@ -67,12 +67,46 @@ class FocusReturn {
     QPointer<QWidget> m_widget;
 };
 
-/// A window kept above the others keeps its dialogs above too: a window manager stacks a dialog by
-/// its own flags, beneath the owner that asked for it.
+bool keptAbove(const QWidget* window)
+{
+    return window && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+/// A window of the program the person sees, as opposed to a tooltip, menu or the box being opened.
+bool isShownWindow(const QWidget* w, const QWidget* except)
+{
+    if (w == except || !w->isWindow() || !w->isVisible())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type != Qt::ToolTip && type != Qt::Popup && type != Qt::SplashScreen && type != Qt::Desktop;
+}
+
+/// The window a box or dialog belongs to: the active one, else the dialog in front, else a window kept
+/// above the others. A window that is not active (just shown, or just after its previous box closed)
+/// would otherwise leave the box without an owner, and the window manager would open it beneath.
+QWidget* ownerWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (isShownWindow(w, nullptr) && keptAbove(w))
+            return w;
+    return nullptr;
+}
+
+/// While a window kept above the others is shown (the updater's), every box and dialog is kept above
+/// too: a window manager stacks a dialog by its own flags, beneath such a window, whoever its owner is.
 void keepAboveWithOwner(QWidget& dialog)
 {
     const QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
-    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    bool above = keptAbove(owner);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (int i = 0; !above && i < windows.size(); ++i)
+        above = isShownWindow(windows[i], &dialog) && keptAbove(windows[i]);
+    if (above)
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
@@ -81,7 +115,7 @@ class QtDialogService final : public DialogService {
     Button message(const MessageRequest& r) override
     {
         FocusReturn focus;
-        QMessageBox box(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, QApplication::activeWindow());
+        QMessageBox box(qtIcon(r.icon), r.title, r.text, QMessageBox::NoButton, ownerWindow());
         keepAboveWithOwner(box);
         const std::pair<Button, QMessageBox::StandardButton> map[] = {
             {Ok, QMessageBox::Ok}, {Cancel, QMessageBox::Cancel}, {Yes, QMessageBox::Yes}, {No, QMessageBox::No}};
@@ -101,7 +135,7 @@ class QtDialogService final : public DialogService {
     std::optional<QString> input(const InputRequest& r) override
     {
         FocusReturn focus;
-        QDialog d(QApplication::activeWindow());
+        QDialog d(ownerWindow());
         keepAboveWithOwner(d);
         d.setWindowTitle(r.caption);
         auto* layout = new QVBoxLayout(&d);
@@ -134,7 +168,7 @@ class QtDialogService final : public DialogService {
     QString fileName(const FileRequest& r) override
     {
         FocusReturn focus;
-        FileDialog d(QApplication::activeWindow(), r.title, r.purpose);
+        FileDialog d(ownerWindow(), r.title, r.purpose);
         keepAboveWithOwner(d);
         if (!r.directory.isEmpty())
             d.setDirectory(r.directory);
