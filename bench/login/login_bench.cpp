@@ -1,9 +1,12 @@
 // The log-in: from Enter in the password box to the main window shown, against the least the program
-// must do meanwhile: a second attach, a statement and a window. The database is the shared scale
-// database upgraded as the program does (kept, forced writes on as shipped), each run on a copy in a
-// program folder of its own beside the program's files; the administrator logs in.
-// Figure: the median over the rounds (TALLYVO_BENCH_ROUNDS, default 7), target 2 on the last line.
-// TALLYVO_BENCH_STEPS=1 prints where each log-in's time went.
+// must do meanwhile: a second attach, the password's hash under the settings and salt the database
+// holds for the user, the database's check of it (which records the attempt) and a window. The
+// database is the shared scale database upgraded as the program does (kept, forced writes on as
+// shipped), each run on a copy in a program folder of its own beside the program's files; the
+// administrator logs in.
+// Figure: the median over the rounds (TALLYVO_BENCH_ROUNDS, default 7), target 2 on the last line,
+// beside the first round's figures: the process's first log-in, the engine warmed by one attach.
+// TALLYVO_BENCH_STEPS=1 prints where each log-in's time went: each statement and when it began.
 #include "BenchData.h"
 #include "ScaleData.h"
 
@@ -11,6 +14,8 @@
 #include "core/MorvaneDataMod.h"
 #include "core/PasswordHash.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/FrmMainErp.h"
@@ -27,6 +32,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -61,6 +67,10 @@ class Clerk : public ui::DialogService {
         QTest::keyClicks(form->Ed_Userid, QStringLiteral("SA"));
         QTest::keyClick(form->Ed_Userid, Qt::Key_Return);
         QTest::keyClicks(form->Ed_Password, QString::fromLatin1(kPassword));
+        if (qEnvironmentVariableIsSet("TALLYVO_BENCH_STEPS") && core::MorvaneDataMod)
+            core::MorvaneDataMod->connection.setBeforeStatement([this](const QString& sql) {
+                std::printf("  %6.1f ms  %s\n", timer.nsecsElapsed() / 1e6, qPrintable(sql.simplified().left(110)));
+            });
         timer.start();
         QTest::keyClick(form->Ed_Password, Qt::Key_Return);
         return form->result();
@@ -68,6 +78,33 @@ class Clerk : public ui::DialogService {
     QElapsedTimer timer;
     int messages = 0;
 };
+
+/// The least a log-in does: attach, read the user's hash settings and salt, hash the typed password
+/// under them, have the database compare it (and record the attempt), show a window.
+void bareLogIn(const QString& dbPath)
+{
+    db::Connection c(benchdata::paramsFor(dbPath));
+    c.open();
+    const QString user = QStringLiteral("SA");
+    const QString settings =
+        c.scalar(QStringLiteral("SELECT SETTINGS FROM LOGIN_SETTINGS(CAST(? AS VARCHAR(255)))"), {user}).toString();
+    const QString proof = core::passwordProof(settings, QString::fromLatin1(kPassword));
+    {
+        db::Transaction transaction(c);
+        db::Query q(c, QStringLiteral("SELECT EMPLOYEE_ID, ORG_ID, SEEK_COST, WAIT_SECONDS FROM LOGIN_CHECK("
+                                      "CAST(? AS VARCHAR(255)), CAST(? AS VARCHAR(255)), CAST(? AS VARCHAR(255)))"));
+        q.bindAll({user, proof, QStringLiteral("127.0.0.1")});
+        q.open();
+        if (!q.next() || q.isNull(0))
+            throw std::runtime_error("the bare log-in's check refused the password");
+        q.close();
+        transaction.commit();
+    }
+    QMainWindow bare;
+    bare.resize(1024, 700);
+    bare.show();
+    QApplication::processEvents();
+}
 
 double median(std::vector<double> v)
 {
@@ -142,23 +179,22 @@ int main(int argc, char** argv)
 
         QElapsedTimer t;
         t.start();
-        {
-            db::Connection c(benchdata::paramsFor(dbPath));
-            c.open();
-            c.scalar(QStringLiteral("SELECT EMPLOYEE_NAME FROM EMPLOYEE WHERE EMPLOYEE_ID = 'SA'"));
-            QMainWindow bare;
-            bare.resize(1024, 700);
-            bare.show();
-            QApplication::processEvents();
+        try {
+            bareLogIn(dbPath);
+        } catch (const std::exception& e) {
+            std::printf("%s\n", e.what());
+            return 2;
         }
         least.push_back(t.nsecsElapsed() / 1e6);
-        std::printf("round %d: log-in %.0f ms (%d messages answered), attach + statement + window %.0f ms\n", i + 1,
-                    login.back(), clerk.messages, least.back());
+        std::printf("round %d%s: log-in %.0f ms (%d messages answered), attach + hash + check + window %.0f ms\n",
+                    i + 1, i == 0 ? " (first)" : "", login.back(), clerk.messages, least.back());
     }
     ui::setDialogService(nullptr);
     const double ratio = median(login) / median(least);
-    std::printf("%s; Enter at the log-in to the main window %.0f ms against a second attach, a statement and a window "
-                "%.0f ms (medians): %.2f (target <= %.1f)\n",
-                qPrintable(benchdata::load()), median(login), median(least), ratio, kTarget);
+    std::printf("%s; Enter at the log-in to the main window %.0f ms against a second attach, the password's hash, "
+                "the database's check and a window %.0f ms (medians; the first round %.0f against %.0f): %.2f (target "
+                "<= %.1f)\n",
+                qPrintable(benchdata::load()), median(login), median(least), login.front(), least.front(), ratio,
+                kTarget);
     return ratio <= kTarget ? 0 : 1;
 }

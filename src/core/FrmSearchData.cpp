@@ -378,12 +378,12 @@ void TFormSearchData::prepare()
         set.addField(QStringLiteral("SCH_MODE"), data::FieldKind::Integer)->setVisible(false);
         set.addField(QStringLiteral("SCH_KEY"), data::FieldKind::WideString, 255)->setVisible(false);
     });
-    CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->onGetText = [](data::Field& f, bool) {
+    CDS_SQL->fieldByName(QStringLiteral("SQL_WHERE"))->setOnGetText([](data::Field& f, bool) {
         const QString joiner = f.asString();
         return joiner == QLatin1String("WHERE") ? QStringLiteral("首要")
                : joiner == QLatin1String("OR")  ? QStringLiteral("或者")
                                                 : QStringLiteral("加上");
-    };
+    });
     DBGridSQL->setDataSource(DS_SQL);
     DBGridSQL->setColumns({{QStringLiteral("SQL_WHERE"), QStringLiteral("連接"), 50},
                            {QStringLiteral("Col_DisplayName"), QStringLiteral("欄位"), 90},

@@ -192,7 +192,7 @@ void ProductPicker::maskCosts(data::ClientDataSet& set) const
         return;
     for (data::Field* f : set.fields())
         if (platform::upperAscii(f->fieldName()).contains(QLatin1String("COST")))
-            f->onGetText = [](data::Field&, bool) { return kMasked; };
+            f->setOnGetText([](data::Field&, bool) { return kMasked; });
 }
 
 bool ProductPicker::SHOW()

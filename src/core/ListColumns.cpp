@@ -94,7 +94,7 @@ void maskCosts(data::ClientDataSet& set, const QStringList& madeFromCosts)
             f->setDisplayFormat(costMask());
             // Over any text of the form's own, and in a box's edit text too: a box that takes the
             // focus shows its edit text.
-            f->onGetText = [](data::Field& field, bool) { return field.isNull() ? QString() : costMask(); };
+            f->setOnGetText([](data::Field& field, bool) { return field.isNull() ? QString() : costMask(); });
             f->setProgramWritten(true);
         }
 }

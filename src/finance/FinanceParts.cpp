@@ -77,18 +77,18 @@ void showAmounts(data::ClientDataSet& set, std::initializer_list<const char*> fi
 {
     for (const char* name : fields)
         if (data::Field* f = set.findField(QLatin1String(name)))
-            f->onGetText = [decimals](data::Field& field, bool display) {
+            f->setOnGetText([decimals](data::Field& field, bool display) {
                 if (!display || field.isNull())
                     return field.asString();
                 return platform::formatFloat(core::decimalsFormat(decimals()), field.asFloat());
-            };
+            });
 }
 
 void showAmountsAsStored(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals)
 {
     for (const char* name : fields)
         if (data::Field* f = set.findField(QLatin1String(name)))
-            f->onGetText = [homeDecimals](data::Field& field, bool display) {
+            f->setOnGetText([homeDecimals](data::Field& field, bool display) {
                 if (!display || field.isNull())
                     return field.asString();
                 const double v = field.asFloat();
@@ -96,7 +96,7 @@ void showAmountsAsStored(data::ClientDataSet& set, std::initializer_list<const c
                 while (decimals < 4 && std::isfinite(v) && std::abs(core::RoundNum(v, decimals) - v) > 1e-9)
                     ++decimals;
                 return platform::formatFloat(core::decimalsFormat(decimals), v);
-            };
+            });
 }
 
 void showAmountsAtCurrency(data::ClientDataSet& set, std::initializer_list<const char*> fields, int homeDecimals,

@@ -408,9 +408,9 @@ void TFormAccountVoucher::CDS_DataMasterAfterOpen()
         typeNames.insert(types.fieldByName(QStringLiteral("TYPE_NO"))->asString().trimmed(),
                          types.fieldByName(QStringLiteral("TYPE_NAME"))->asString().trimmed());
     }
-    M("BILL_TYPE")->onGetText = [typeNames](Field& f, bool displayText) {
+    M("BILL_TYPE")->setOnGetText([typeNames](Field& f, bool displayText) {
         return displayText ? typeNames.value(f.asString().trimmed(), f.asString()) : f.asString();
-    };
+    });
 }
 
 void TFormAccountVoucher::CDS_DataMasterNewRecord()

@@ -847,13 +847,13 @@ void TFormDocument::bindMasterFields()
         if (Field* f = CDS_DataMaster->findField(QLatin1String(name))) {
             f->setDisplayFormat(core::sSalTotFormat);
             // A foreign document's totals keep the cents its lines and its stored totals hold.
-            f->onGetText = [this](Field& field, bool display) {
+            f->setOnGetText([this](Field& field, bool display) {
                 if (!display || field.isNull())
                     return field.asString();
                 return platform::formatFloat(inForeignMoney() ? core::decimalsFormat(settings().totalDecimals)
                                                               : field.displayFormat(),
                                              field.asFloat());
-            };
+            });
         }
     hideCostFigures(*CDS_DataMaster);
     if (Field* f = masterField("INVOICE_NUM"))
@@ -913,7 +913,7 @@ void TFormDocument::bindLineFields()
             // whatever the decimals of the prices it comes from.
             const bool atTotals =
                 amount && (m_kind.price == PriceSource::Sale || m_kind.price == PriceSource::Purchase);
-            f->onGetText = [this, amount, atTotals](Field& field, bool display) {
+            f->setOnGetText([this, amount, atTotals](Field& field, bool display) {
                 if (!display || field.isNull())
                     return field.asString();
                 if (!inForeignMoney() && !atTotals)
@@ -923,23 +923,23 @@ void TFormDocument::bindLineFields()
                 const DocumentSettings s = settings();
                 return platform::formatFloat(core::decimalsFormat(amount ? s.totalDecimals : s.priceDecimals),
                                              field.asFloat());
-            };
+            });
         }
     if (Field* cost = lineField("STD_COST"))
-        cost->onGetText = [this](Field& f, bool) {
+        cost->setOnGetText([this](Field& f, bool) {
             return settings().costVisible ? QString::number(f.asFloat(), 'f', 2) : QStringLiteral("XXX");
-        };
+        });
     // A margin or a profit beside its price tells the cost as well. The margin is a percent; the
     // profit and cost are money.
     for (const char* name : {"PRFS", "STD_PROFIT", "T_COST", "T_PROFIT"})
         if (Field* f = lineField(name))
-            f->onGetText = [this, percent = qstrcmp(name, "PRFS") == 0](Field& field, bool display) {
+            f->setOnGetText([this, percent = qstrcmp(name, "PRFS") == 0](Field& field, bool display) {
                 if (!settings().costVisible)
                     return QStringLiteral("XXX");
                 if (!display || field.isNull())
                     return field.asString();
                 return platform::formatFloat(percent ? QStringLiteral("#,##0.00") : moneyFormat(), field.asFloat());
-            };
+            });
     hideCostFigures(*CDS_DataSub);
 }
 

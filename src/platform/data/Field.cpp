@@ -190,10 +190,17 @@ void Field::setDisplayFormat(const QString& format)
         m_set->notify(DataEvent::FieldChange, this);
 }
 
+void Field::setOnGetText(GetTextEvent handler)
+{
+    m_onGetText = std::move(handler);
+    if (m_set && m_set->active())
+        m_set->notify(DataEvent::FieldChange, this);
+}
+
 QString Field::displayText() const
 {
-    if (onGetText)
-        return onGetText(const_cast<Field&>(*this), true);
+    if (m_onGetText)
+        return m_onGetText(const_cast<Field&>(*this), true);
     if (!m_displayFormat.isEmpty() && !isNull()) {
         if (isNumeric())
             return platform::formatFloat(m_displayFormat, asFloat());
@@ -205,8 +212,8 @@ QString Field::displayText() const
 
 QString Field::editText() const
 {
-    if (onGetText)
-        return onGetText(const_cast<Field&>(*this), false);
+    if (m_onGetText)
+        return m_onGetText(const_cast<Field&>(*this), false);
     return asString();
 }
 

@@ -130,9 +130,12 @@ class Field : public QObject {
 
     Event onValidate;
     Event onChange;
-    GetTextEvent onGetText;
+    /// OnGetText: the text shown for the field. Given while controls show the field (as the set
+    /// opens, where a form gives its fields their texts), it shows in them at once, as a format does.
+    void setOnGetText(GetTextEvent handler);
 
   private:
+    GetTextEvent m_onGetText;
     /// The value, in place where the set holds it, else copied into `copy`.
     const QVariant& current(QVariant& copy) const;
     friend class ClientDataSet;

@@ -1982,3 +1982,68 @@ TEST_F(PayForm, AVoucherMadeThroughTheButtonShowsOnThePaymentWhenItsFormCloses)
     delete closing.data();
     EXPECT_EQ(script.pending(), 0);
 }
+
+// A stored receipt found again through the list's quick search shows what it was paid with as it
+// showed when it was saved: each figure with its thousands, the cheques' total too.
+TEST_F(PayForm, AReceiptFoundAgainShowsItsPaidFiguresWithTheirThousands)
+{
+    ASSERT_EQ(core::iIn_totdot, 0);
+    testsupport::DialogScript script;
+    session->exec("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('G1', '千元客')");
+    document("CUSTSALE_MASTER", "CUST_CORP", "G1", "銷貨單", -2, 5000, false);
+    auto& f = receipt();
+    start(f, "G1");
+    f.documentPages->setCurrentWidget(f.chequeGrid->parentWidget());
+    f.chequeGrid->setFocus();
+    press(Qt::Key_Insert);
+    typeCell(f.chequeGrid, "CHK_ID", "G-3150");
+    typeCell(f.chequeGrid, "AMT", "3150");
+    typeCell(f.chequeGrid, "EXPDATE", day(30));
+    typeCell(f.chequeGrid, "BANK_ID", "004");
+    typeCell(f.chequeGrid, "CUST_ACNT", "123-456");
+    typeAmount(f, "CASH_AMT", "1850");
+    click(f.settleButton);
+    press(Qt::Key_F8);
+    ASSERT_EQ(f.CDS_DataMaster->state(), data::DataSetState::Browse);
+    const QString number = field(f, "MASTERBILLID")->asString();
+    const auto paid = [](finance::TFormSettlement& form) {
+        QStringList out;
+        for (const char* box : {"PanelDue_TOT_NPAY", "PanelDue_TOT_PATCHEDAMT", "PanelDue_TOT_PATCH",
+                                "PanelPaid_CASH_AMT", "PanelPaid_BANK_IO", "PanelPaid_PAGE_AMT"})
+            out << child<QLineEdit>(form, box)->text();
+        return out.join(' ');
+    };
+    const QString asSaved = QStringLiteral("5,000 5,000 5,000 1,850 0 3,150");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paid(f), asSaved);
+    // Closed as the clerk closes it: the form frees itself.
+    const QPointer<finance::TFormSettlement> closing(&f);
+    for (auto& form : forms)
+        if (form.get() == &f)
+            (void)form.release();
+    click(f.SBtnExit);
+    QTest::qWait(20);
+    delete closing.data();
+
+    auto& again = receipt();
+    again.searchText->setFocus();
+    again.searchText->selectAll();
+    QTest::keyClicks(again.searchText, number);
+    QTest::keyClick(again.searchText, Qt::Key_Return);
+    auto* list = child<widgets::DataGrid>(again, "DBGrid1");
+    ASSERT_EQ(again.CDS_DataMaster->recordCount(), 1);
+    const QRect row = list->visualRect(list->model()->index(0, 1));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field(again, "MASTERBILLID")->asString(), number);
+    EXPECT_EQ(paid(again), asSaved);
+    again.documentPages->setCurrentWidget(again.chequeGrid->parentWidget());
+    const widgets::DataSetModel* cheques = again.chequeGrid->dataModel();
+    for (int c = 0; c < cheques->columnCount(); ++c)
+        if (cheques->fieldAt(c) && cheques->fieldAt(c)->fieldName() == QLatin1String("AMT"))
+            EXPECT_EQ(cheques->data(cheques->index(0, c), Qt::DisplayRole).toString(), QStringLiteral("3,150"));
+    testsupport::screenshot(&again, QStringLiteral("receipt_found_again"));
+    script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
+    press(Qt::Key_F6);
+    EXPECT_EQ(script.pending(), 0);
+}

@@ -159,7 +159,7 @@ TEST(Fields, DisplayAndEditText)
     price->setAsFloat(1234.5);
     secret->setAsFloat(1);
     bool mayseeCost = false;
-    cost->onGetText = [&](Field& f, bool) { return mayseeCost ? f.asString() : QStringLiteral("XXX"); };
+    cost->setOnGetText([&](Field& f, bool) { return mayseeCost ? f.asString() : QStringLiteral("XXX"); });
     price->setDisplayFormat("#,##0.00");
     secret->setDisplayFormat("*****");
     EXPECT_EQ(cost->displayText(), "XXX");

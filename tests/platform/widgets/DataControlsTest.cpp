@@ -88,9 +88,9 @@ TEST(DBEdit, TypingIntoAFilledBoxReachedByTabReplacesItsValue)
 TEST(DBEdit, DisplayTextUnfocusedEditTextFocused)
 {
     EditPage page;
-    page.customers.set.fieldByName("CORP_NAME")->onGetText = [](data::Field& f, bool display) {
+    page.customers.set.fieldByName("CORP_NAME")->setOnGetText([](data::Field& f, bool display) {
         return display ? "[" + f.asString() + "]" : f.asString();
-    };
+    });
     page.birthday->setFocus();
     page.customers.set.next();
     EXPECT_EQ(page.name->text(), QStringLiteral("[客戶2]"));
@@ -98,6 +98,40 @@ TEST(DBEdit, DisplayTextUnfocusedEditTextFocused)
     EXPECT_EQ(page.name->text(), QStringLiteral("客戶2"));
     page.birthday->setFocus();
     EXPECT_EQ(page.name->text(), QStringLiteral("[客戶2]"));
+}
+
+// A form gives a field its text (an amount with its thousands) as the set opens, and later where the
+// text follows something else: every box showing the field shows it so at once, the box the user may
+// type into as well as the read-only one, on the row the set opens on.
+TEST(DBEdit, ABoxShowsTheTextItsFieldIsGivenWhileItShowsIt)
+{
+    EditPage page;
+    auto* shownOnly = new widgets::DBEdit(&page.form);
+    shownOnly->setReadOnly(true);
+    shownOnly->setDataSource(&page.customers.source);
+    shownOnly->setDataField("CORP_NAME");
+    page.form.layout()->addWidget(shownOnly);
+    page.birthday->setFocus();
+    const auto givenText = [](const char* open, const char* close) {
+        return [open, close](data::Field& f, bool display) {
+            return display ? QString::fromLatin1(open) + f.asString() + QString::fromLatin1(close) : f.asString();
+        };
+    };
+    const data::DataPacket rows = page.customers.set.data();
+    page.customers.set.afterOpen = [&](data::ClientDataSet& s) {
+        s.fieldByName("CORP_NAME")->setOnGetText(givenText("[", "]"));
+    };
+    page.customers.set.setData(rows);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.name->MaskEdit::text(), QStringLiteral("[客戶1]"));
+    EXPECT_EQ(shownOnly->MaskEdit::text(), QStringLiteral("[客戶1]"));
+    page.customers.set.fieldByName("CORP_NAME")->setOnGetText(givenText("<", ">"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.name->MaskEdit::text(), QStringLiteral("<客戶1>"));
+    EXPECT_EQ(shownOnly->MaskEdit::text(), QStringLiteral("<客戶1>"));
+    // The box being typed into keeps the plain value.
+    page.name->setFocus();
+    EXPECT_EQ(page.name->text(), QStringLiteral("客戶1"));
 }
 
 TEST(DBEdit, AReadOnlyBoxShowsEachChangeOnceTheEventLoopRunsOrItIsRead)
