@@ -12,6 +12,7 @@
 # TALLYVO_CLIENT_PASSWORD (default: a new random one) the clerks' user; TALLYVO_ADMIN_PASSWORD the
 # SA password of a new database (default: a new random one, printed once). TALLYVO_EXISTING=1 takes
 # a database an earlier set-up made: it is brought up to date as its owner instead of created.
+# A run that gives an owner already on the server a new password ends naming what holds the old one.
 # The clerks' configuration goes to CONFIG-FILE (default build/bin/dbconfig.txt): each clerk's
 # ~/.config/tallyvo/dbconfig.txt. The owner's goes to ADMIN-FILE (default dbadmin.txt beside
 # CONFIG-FILE): the administrator's ~/.config/tallyvo/dbadmin.txt, for "tallyvo u" and the backup.
@@ -22,7 +23,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/lib/firebird-failure.sh"
 
 server="${1:-}"
-[ -n "$server" ] || { sed -n '2,19s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ -n "$server" ] || { sed -n '2,20s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 path="${2:-/var/lib/firebird/3.0/data/Dunmorel.fdb}"
 config="${3:-$here/build/bin/dbconfig.txt}"
 admin_config="${4:-$(dirname "$config")/dbadmin.txt}"
@@ -94,8 +95,20 @@ else
   refused "$said"
 fi
 
+# The owner's password the files of an earlier set-up hold stays valid only when it is the one given:
+# the server tells a right password to a database not yet there from a wrong one.
+owner_password_kept=
+if [ -n "${TALLYVO_DB_PASSWORD:-}" ]; then
+  if said="$(printf 'SET BAIL ON;\nCONNECT %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$path")" "$(sql_text "$user")" \
+    "$(sql_text "$user_password")" | env -u ISC_USER -u ISC_PASSWORD isql-fb -q 2>&1)" ||
+    [ "$(firebird_failure "$said")" = no-database ]; then
+    owner_password_kept=1
+  fi
+fi
+
 # User management needs an attachment to some database of the server: a scratch one, dropped at once.
 scratch="$(dirname "$path")/tallyvo-setup-$$.fdb"
+owner_renewed= # the owner was there before and now has another password
 make_users() { # owner and/or client
   local who
   said="$({
@@ -103,6 +116,8 @@ make_users() { # owner and/or client
     printf 'CREATE DATABASE %s USER %s PASSWORD %s;\n' "$(sql_text "$server:$scratch")" "'SYSDBA'" "$(sql_text "$ISC_PASSWORD")"
     for who in "$@"; do
       if [ "$who" = owner ]; then
+        printf "SELECT 'owner-was:' || COUNT(*) FROM SEC\$USERS WHERE SEC\$USER_NAME = UPPER(%s) AND SEC\$PLUGIN = 'Srp';\n" \
+          "$(sql_text "$user")"
         printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$user" "$(sql_text "$user_password")"
         printf 'GRANT CREATE DATABASE TO USER %s;\n' "$user"
       else
@@ -111,7 +126,26 @@ make_users() { # owner and/or client
     done
     printf 'COMMIT;\nDROP DATABASE;\n'
   } | sysdba_isql)" || refused "$said"
+  if [[ "$said" == *owner-was:1* ]] && [ -z "$owner_password_kept" ]; then
+    owner_renewed=1
+    # The new password is kept at once where only the administrator can read it, whatever ends the run.
+    [ -n "${TALLYVO_DB_PASSWORD:-}" ] || write_config "$admin_config" "$user" "$user_password"
+  fi
 }
+# However the run ends once the owner's password is new, the files of an earlier set-up still hold
+# the old one: the administrator's and the nightly backup's (README, Backups on the server).
+tell_owner_renewed() {
+  local status=$? said
+  [ -n "$owner_renewed" ] || return 0
+  if [ -n "${TALLYVO_DB_PASSWORD:-}" ]; then
+    said="擁有者 $user 的密碼已換成 TALLYVO_DB_PASSWORD 所給的新密碼。"
+  else
+    said="擁有者 $user 的密碼已換成新的，新密碼寫在 $admin_config（只有你能讀取）。"
+  fi
+  said+="舊密碼仍在系統管理員的 ~/.config/tallyvo/dbadmin.txt 與伺服器上每晚備份的環境檔 /root/tallyvo-owner.env：請把前者的 Password= 與後者的 ISC_PASSWORD= 都改為新密碼，否則每晚的備份會失敗，系統管理員的 tallyvo u 也無法連線。"
+  if [ "$status" = 0 ]; then printf '%s\n' "$said"; else printf '%s\n' "$said" >&2; fi
+}
+trap tell_owner_renewed EXIT
 write_config() { # file user password [role]
   mkdir -p "$(dirname "$1")"
   (umask 077 && {

@@ -42,6 +42,13 @@ std::optional<db::Params> readParamsFile(const QString& path)
     return db::Params::fromText(text);
 }
 
+/// A file as its user wrote it: the launcher links the program folder's files to the user's own.
+QString shownPath(const QString& path)
+{
+    const QFileInfo file(path);
+    return QDir::toNativeSeparators(file.isSymLink() ? file.symLinkTarget() : path);
+}
+
 constexpr QFile::Permissions kReadableByOthers =
     QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
 
@@ -103,6 +110,14 @@ std::optional<db::Params> ownerConnectionParams(const QString& programDir)
     return p;
 }
 
+QString ownerPasswordSource(const QString& programDir)
+{
+    const QString admin = adminFile(programDir);
+    if (const std::optional<db::Params> owner = readParamsFile(admin))
+        return owner->value(QStringLiteral("Password")).isEmpty() ? QString() : shownPath(admin);
+    return qEnvironmentVariable("TALLYVO_DB_PASSWORD").isEmpty() ? QString() : QStringLiteral("TALLYVO_DB_PASSWORD");
+}
+
 bool isShippedDefaultPassword(const QString& password)
 {
     if (password.isEmpty())
@@ -133,11 +148,9 @@ QStringList readablePasswordFileWarnings(const QString& programDir)
         if (!(QFile::permissions(path) & kReadableByOthers) ||
             readParamsFile(path).value_or(db::Params()).value(QStringLiteral("Password")).isEmpty())
             continue;
-        // The launcher links the program folder's file to the one its user wrote: that one is named.
-        const QFileInfo file(path);
         warnings << QStringLiteral("%1 含有資料庫密碼，但本機其他使用者也能讀取。\r\n"
                                    "請將它設為只有擁有者可讀寫（chmod 600 %1）。")
-                        .arg(QDir::toNativeSeparators(file.isSymLink() ? file.symLinkTarget() : path));
+                        .arg(shownPath(path));
     }
     return warnings;
 }

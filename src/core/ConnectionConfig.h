@@ -27,6 +27,11 @@ db::Params connectionParams(const QString& programDir);
 /// Empty when neither gives a password.
 std::optional<db::Params> ownerConnectionParams(const QString& programDir);
 
+/// Where ownerConnectionParams takes the owner's password, for a message naming what to mend: the
+/// administrator's file (the file a link beside the program points to) or "TALLYVO_DB_PASSWORD";
+/// empty when neither gives one.
+QString ownerPasswordSource(const QString& programDir);
+
 /// Whether something serves the database named by the parameters: for "host:path" a listener
 /// on the host's Firebird port (3050 unless "host/port:" names another), for a path without
 /// host the embedded engine's library.

@@ -80,14 +80,21 @@ bool chooseNewPassword(db::Connection& connection, const QString& employeeId)
     return true;
 }
 
-QString connectFailureText(const db::Error& e, const QString& user, const QString& databasePath)
+QString connectFailureText(const db::Error& e, const QString& user, const QString& databasePath,
+                           const QString& ownerPasswordSource)
 {
     constexpr long kLoginRefused = 335544472; // isc_login: an unknown user or a wrong password
-    const QString reason = e.gdsCode() == kLoginRefused
-                               ? QStringLiteral("資料庫使用者 %1 的密碼不正確，無法連線。\r\n請以正確的密碼再試一次；"
-                                                "連線設定 (dbconfig.txt) 的密碼不對時請洽系統管理員。")
-                                     .arg(user)
-                               : e.message();
+    QString reason = e.message();
+    if (e.gdsCode() == kLoginRefused && ownerPasswordSource.isEmpty())
+        reason = QStringLiteral("資料庫使用者 %1 的密碼不正確，無法連線。\r\n請以正確的密碼再試一次；"
+                                "連線設定 (dbconfig.txt) 的密碼不對時請洽系統管理員。")
+                     .arg(user);
+    else if (e.gdsCode() == kLoginRefused)
+        // Most often a set-up gave the owner a new password that only its new file holds.
+        reason = QStringLiteral("資料庫擁有者 %1 的密碼不正確，無法連線。\r\n擁有者的密碼取自 %2："
+                                "請以擁有者現在的密碼改正它；辦公室設定 (dbserver-setup.sh) 換過擁有者的密碼時，"
+                                "新密碼在它寫出的 dbadmin.txt。")
+                     .arg(user, ownerPasswordSource);
     return reason + QStringLiteral("\r\n資料庫: ") + databasePath;
 }
 

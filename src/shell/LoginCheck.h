@@ -46,7 +46,9 @@ inline constexpr int kLoginSucceededSysNo = -2;
 
 /// What a person is told when the database refuses the connection: a wrong database user or
 /// password in plain words (the server's own text is English), otherwise the server's reason; both
-/// with the database that was tried, so a wrong path or host shows at once.
-QString connectFailureText(const db::Error& e, const QString& user, const QString& databasePath);
+/// with the database that was tried, so a wrong path or host shows at once. A refused password of
+/// the owner's connection names where it was read (`ownerPasswordSource`), not the clerks' file.
+QString connectFailureText(const db::Error& e, const QString& user, const QString& databasePath,
+                           const QString& ownerPasswordSource = {});
 
 } // namespace shell

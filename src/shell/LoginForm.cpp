@@ -28,7 +28,16 @@ namespace {
 
 QString connectFailure(const db::Connection& connection, const db::Error& e)
 {
-    return connectFailureText(e, connection.params().value(QStringLiteral("User_Name")), connection.databasePath());
+    const db::Params& params = connection.params();
+    const QString user = params.value(QStringLiteral("User_Name"));
+    // "u" connects as the owner from the administrator's file: a refused password is mended there.
+    QString ownerSource;
+    if (core::TMorvaneDataMod::upgradeRequested())
+        if (const std::optional<db::Params> owner = core::ownerConnectionParams(os::programDir());
+            owner && owner->value(QStringLiteral("User_Name")).compare(user, Qt::CaseInsensitive) == 0 &&
+            owner->value(QStringLiteral("Password")) == params.value(QStringLiteral("Password")))
+            ownerSource = core::ownerPasswordSource(os::programDir());
+    return connectFailureText(e, user, connection.databasePath(), ownerSource);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 # story's deletion, and may change a password or a right only after a log-in that allows it; the backup as the owner restores;
 # the obvious mistakes with the set-up and the backup are told plainly and change nothing; a database an earlier set-up made, whose
 # clients connected as the owner, is brought up to date and its clerks then connect with their role.
+# A run that gives the owner a new password, stopped or complete, ends by saying so and naming the
+# files that still hold the old one: the administrator's and the README's nightly backup's.
 set -euo pipefail
 if [ -z "${TALLYVO_TEST_SERVER:-}" ]; then
   echo "no test server (scripts/test.sh starts one)"
@@ -38,6 +40,16 @@ setup() { # files... (the clerks' file, the administrator's)
     "$source_dir/scripts/dbserver-setup.sh" "$server" "$work/office.fdb" "$@"
 }
 value() { sed -n "s/^$2=//p" "$1"; }
+# The file the README's nightly backup line reads the owner's password from.
+backup_env="$(grep -A1 -x ' *# /etc/cron.d/tallyvo-backup' "$source_dir/README.md" | tail -n 1 | grep -o ' \. [^ ]*' | cut -c4-)"
+[ -n "$backup_env" ] || fail "no nightly backup line with an env file in the README"
+# shellcheck disable=SC2088 # the message names the administrator's file as the README does
+renewed() { # output [where the new password is]: its last line says the owner's is new, and what holds the old one
+  local last
+  last="$(tail -n 1 "$1")"
+  grep -qF "擁有者 TALLYVO_OFFICE 的密碼已換成" <<<"$last" && grep -qF "${2:-}" <<<"$last" &&
+    grep -qF "~/.config/tallyvo/dbadmin.txt" <<<"$last" && grep -qF "$backup_env" <<<"$last"
+}
 as() { # file statements: isql as the file's user (and role), its output and errors
   local role=()
   [ -z "$(value "$1" RoleName)" ] || role=(-r "$(value "$1" RoleName)")
@@ -53,6 +65,7 @@ setup "$work/dbconfig.txt" >"$work/out" 2>&1 ||
 grep -q "== Building Tallyvo" "$work/out" || fail "the set-up did not build the program: $(cat "$work/out")"
 [ -x "$source_dir/build/bin/tallyvo" ] || fail "the set-up built no program"
 grep -q "Administrator SA password of the new database: " "$work/out" || fail "no SA password printed"
+grep -q "密碼已換成" "$work/out" && fail "a new owner was told its password changed: $(cat "$work/out")"
 for f in dbconfig.txt dbadmin.txt; do
   [ "$(stat -c %a "$work/$f")" = 600 ] || fail "$f is readable by others"
   grep -qF "$TALLYVO_TEST_SERVER_PASSWORD" "$work/$f" && fail "SYSDBA's password reached $f"
@@ -232,7 +245,19 @@ TALLYVO_EXISTING=1 TALLYVO_DB_PASSWORD="$(value "$owner" Password)" \
   { cat "$work/out3"; fail "the set-up went on after an upgrade that was not complete"; }
 grep -q "更新未完成" "$work/out3" && grep -q "ACCOUNTS: 1111" "$work/out3" && grep -q "設定到此停止" "$work/out3" ||
   fail "the stopped set-up did not say why: $(cat "$work/out3")"
+grep -q "密碼已換成" "$work/out3" && fail "the owner's own password was told as new: $(cat "$work/out3")"
 [ ! -e "$work/moved-dbconfig.txt" ] && [ ! -e "$work/moved-dbadmin.txt" ] || fail "the stopped set-up wrote its files"
+# Without the owner's password it gets a new one, which only the new administrator's file holds: the
+# run's last words say so, and name the files that still hold the old one.
+TALLYVO_EXISTING=1 setup "$work/stopped-dbconfig.txt" "$work/stopped-dbadmin.txt" >"$work/out3" 2>&1 &&
+  { cat "$work/out3"; fail "the set-up went on after an upgrade that was not complete"; }
+grep -q "設定到此停止" "$work/out3" || fail "the second stopped set-up did not say why: $(cat "$work/out3")"
+renewed "$work/out3" "$work/stopped-dbadmin.txt" ||
+  fail "the stopped set-up did not end naming what holds the owner's old password: $(cat "$work/out3")"
+[ ! -e "$work/stopped-dbconfig.txt" ] || fail "the stopped set-up wrote the clerks' file"
+out="$(as "$owner" "SELECT 'old:' || 1 FROM RDB\$DATABASE;")"
+grep -q "old:1" <<<"$out" && fail "the owner's old password still connects: $out"
+owner="$work/stopped-dbadmin.txt"
 out="$(as "$clerks" "SELECT 'alive:' || 1 FROM RDB\$DATABASE;")"
 grep -q "alive:1" <<<"$out" || fail "the stopped set-up changed the clerks' password: $out"
 as "$owner" "UPDATE ACCOUNTS SET ACCOUNT_ID = '1119' WHERE ACCOUNT_NAME = 'twice'; COMMIT;" >/dev/null
@@ -240,6 +265,7 @@ TALLYVO_EXISTING=1 TALLYVO_DB_PASSWORD="$(value "$owner" Password)" \
   setup "$work/moved-dbconfig.txt" "$work/moved-dbadmin.txt" >"$work/out3" 2>&1 ||
   { cat "$work/out3"; fail "the set-up of an existing database"; }
 grep -q "已更新：版本 " "$work/out3" || fail "the existing database was not brought up to date: $(cat "$work/out3")"
+grep -q "密碼已換成" "$work/out3" && fail "the owner's own password was told as new: $(cat "$work/out3")"
 out="$(as "$work/moved-dbconfig.txt" "SELECT 'kept:' || CORP_NAME FROM CUSTOMER WHERE CORP_ID = 'OLD1';")"
 grep -q "kept:kept" <<<"$out" || fail "the clerks do not see the older database's rows: $out"
 out="$(as "$work/moved-dbadmin.txt" "SELECT 'sa:' || PASS_WD FROM EMPLOYEE_SECRET WHERE EMPLOYEE_ID = 'SA';
@@ -248,4 +274,19 @@ grep -qxF "sa:$sa_hash" <<<"$out" || fail "SA's hash did not move whole: $out"
 grep -q "in-employee:0" <<<"$out" || fail "the older database keeps hashes in EMPLOYEE: $out"
 out="$(as "$work/moved-dbconfig.txt" "SELECT PASS_WD FROM EMPLOYEE_SECRET;")"
 grep -qi "no permission" <<<"$out" || fail "the clerks read the moved hashes: $out"
+
+# A complete run without the owner's password, and one for a second database of the server with
+# another owner's password given, end the same way.
+TALLYVO_EXISTING=1 setup "$work/again-dbconfig.txt" "$work/again-dbadmin.txt" >"$work/out4" 2>&1 ||
+  { cat "$work/out4"; fail "the complete set-up without the owner's password"; }
+renewed "$work/out4" "$work/again-dbadmin.txt" ||
+  fail "the complete set-up did not end naming what holds the owner's old password: $(cat "$work/out4")"
+out="$(as "$work/again-dbadmin.txt" "SELECT 'new:' || 1 FROM RDB\$DATABASE;")"
+grep -q "new:1" <<<"$out" || fail "the owner's new password does not connect: $out"
+ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" TALLYVO_DB_USER=TALLYVO_OFFICE TALLYVO_CLIENT_USER=TALLYVO_OFFICE_CLERK \
+  TALLYVO_DB_PASSWORD=Second-owner-1 "$source_dir/scripts/dbserver-setup.sh" "$server" "$work/second.fdb" \
+  "$work/second-dbconfig.txt" "$work/second-dbadmin.txt" >"$work/out5" 2>&1 ||
+  { cat "$work/out5"; fail "the set-up of a second database"; }
+renewed "$work/out5" "TALLYVO_DB_PASSWORD" ||
+  fail "the second database's set-up did not end naming what holds the owner's old password: $(cat "$work/out5")"
 echo "ok"

@@ -330,6 +330,103 @@ TEST_F(LoginForm, AReadablePasswordFileIsNamedWhereTheProgramFoldersLinkPointsTo
     }
 }
 
+// "u" connects as the owner with the password of the administrator's file (or TALLYVO_DB_PASSWORD),
+// which a set-up that gave the owner a new password leaves old. The server's refusal names where
+// that password was read, at the start and at each log-in typed into the form; the clerks' file
+// is named only for the clerks' connection.
+TEST_F(LoginForm, ARefusedPasswordNamesTheFileItWasReadFrom)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no test server";
+    const QString served = testsupport::serverHost() + QLatin1Char(':') +
+                           testsupport::upgradedDatabase(QStringLiteral("login_owner_file"));
+    // Each case is refused as a user of its own: the server holds back a user refused again and again.
+    const QString ownerPassword = testsupport::createServerUser(QStringLiteral("TALLYVO_LF_OWNER"));
+    testsupport::createServerUser(QStringLiteral("TALLYVO_LF_ENV_OWNER"));
+    const QString sysdba = qEnvironmentVariable("TALLYVO_TEST_SERVER_PASSWORD");
+    const auto write = [&served](const QString& path, const QString& user, const QString& password) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("Database=%1\nUser_Name=%2\nPassword=%3\n").arg(served, user, password).toUtf8());
+    };
+    // The administrator's own file, linked from the program folder as the launcher leaves it.
+    const QString adminWritten = testsupport::tempDir() + QStringLiteral("/login_owner_config/tallyvo/dbadmin.txt");
+    QDir().mkpath(QFileInfo(adminWritten).path());
+    const QString ownerRefused = QStringLiteral("資料庫擁有者 %1 的密碼不正確，無法連線。\r\n擁有者的密碼取自 %2：");
+    const QString clerksRefused =
+        QStringLiteral("資料庫使用者 TALLYVO_LF_CLERK 的密碼不正確，無法連線。\r\n"
+                       "請以正確的密碼再試一次；連線設定 (dbconfig.txt) 的密碼不對時請洽系統管理員。");
+    const struct Case {
+        const char* what;
+        QStringList arguments;
+        QString clerksUser, clerksPassword;
+        QString adminPassword;       // empty: no administrator's file
+        QByteArray environmentOwner; // with the password "the-old-one"
+        QString said;
+    } cases[] = {
+        {"u with the old password in the administrator's file",
+         {QStringLiteral("tallyvo"), QStringLiteral("u")},
+         QStringLiteral("SYSDBA"),
+         sysdba,
+         QStringLiteral("the-old-one"),
+         {},
+         ownerRefused.arg(QStringLiteral("TALLYVO_LF_OWNER"), adminWritten)},
+        {"u with the old password in TALLYVO_DB_PASSWORD",
+         {QStringLiteral("tallyvo"), QStringLiteral("u")},
+         QStringLiteral("SYSDBA"),
+         sysdba,
+         {},
+         "TALLYVO_LF_ENV_OWNER",
+         ownerRefused.arg(QStringLiteral("TALLYVO_LF_ENV_OWNER"), QStringLiteral("TALLYVO_DB_PASSWORD"))},
+        {"the clerks' connection beside a right administrator's file",
+         {QStringLiteral("tallyvo")},
+         QStringLiteral("TALLYVO_LF_CLERK"),
+         QStringLiteral("wrong"),
+         ownerPassword,
+         {},
+         clerksRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(dir + QStringLiteral("/dbconfig.txt"), c.clerksUser, c.clerksPassword);
+        QFile::remove(dir + QStringLiteral("/dbadmin.txt"));
+        if (!c.adminPassword.isEmpty()) {
+            write(adminWritten, QStringLiteral("TALLYVO_LF_OWNER"), c.adminPassword);
+            ASSERT_TRUE(QFile::link(adminWritten, dir + QStringLiteral("/dbadmin.txt")));
+        }
+        if (!c.environmentOwner.isEmpty()) {
+            qputenv("TALLYVO_DB_USER", c.environmentOwner);
+            qputenv("TALLYVO_DB_PASSWORD", "the-old-one");
+        }
+
+        testsupport::DialogScript script;
+        script.expectMessage(c.said); // the program's own connect, before the log-in shows
+        script.expectDialog(QStringLiteral("TLoginForm"), [](QDialog& dialog) {
+            auto& form = static_cast<shell::TLoginForm&>(dialog);
+            form.show();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+            testsupport::typeAtWindow(QStringLiteral("SA"));
+            testsupport::pressAtWindow(Qt::Key_Return);
+            testsupport::typeAtWindow(kPassword);
+            testsupport::pressAtWindow(Qt::Key_Return);
+            EXPECT_EQ(form.failures(), 0) << "no wrong attempt of the employee";
+            return form.result();
+        });
+        script.expectMessage(c.said); // the log-in's connect
+        EXPECT_FALSE(shell::startProgram(c.arguments));
+        core::TMorvaneDataMod::setUpgradeRequested(false);
+        qunsetenv("TALLYVO_DB_USER");
+        qunsetenv("TALLYVO_DB_PASSWORD");
+        EXPECT_EQ(script.pending(), 0);
+        for (const ui::MessageRequest& m : script.messages()) {
+            EXPECT_TRUE(m.text.contains(c.said)) << m.text.toStdString();
+            EXPECT_TRUE(m.text.endsWith(QStringLiteral("資料庫: ") + served)) << m.text.toStdString();
+            EXPECT_EQ(m.text.contains(QStringLiteral("dbconfig.txt")), c.said == clerksRefused) << m.text.toStdString();
+        }
+    }
+    QFile::remove(dir + QStringLiteral("/dbadmin.txt"));
+}
+
 TEST_F(LoginForm, AClerksPCEndsOnADatabaseAwaitingTheAdministratorsUpgrade)
 {
     db::Connection owner(testsupport::embeddedParams(database));
