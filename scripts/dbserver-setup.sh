@@ -109,6 +109,7 @@ fi
 # User management needs an attachment to some database of the server: a scratch one, dropped at once.
 scratch="$(dirname "$path")/tallyvo-setup-$$.fdb"
 owner_renewed= # the owner was there before and now has another password
+clerks_as_owner=
 make_users() { # owner and/or client
   local who
   said="$({
@@ -118,6 +119,8 @@ make_users() { # owner and/or client
       if [ "$who" = owner ]; then
         printf "SELECT 'owner-was:' || COUNT(*) FROM SEC\$USERS WHERE SEC\$USER_NAME = UPPER(%s) AND SEC\$PLUGIN = 'Srp';\n" \
           "$(sql_text "$user")"
+        printf "SELECT 'client-was:' || COUNT(*) FROM SEC\$USERS WHERE SEC\$USER_NAME = UPPER(%s) AND SEC\$PLUGIN = 'Srp';\n" \
+          "$(sql_text "$client")"
         printf 'CREATE OR ALTER USER %s PASSWORD %s USING PLUGIN Srp;\n' "$user" "$(sql_text "$user_password")"
         printf 'GRANT CREATE DATABASE TO USER %s;\n' "$user"
       else
@@ -128,6 +131,8 @@ make_users() { # owner and/or client
   } | sysdba_isql)" || refused "$said"
   if [[ "$said" == *owner-was:1* ]] && [ -z "$owner_password_kept" ]; then
     owner_renewed=1
+    # Without a clerks' user the clerks' PCs of an earlier set-up connect as the owner.
+    [[ "$said" != *client-was:0* ]] || clerks_as_owner=1
     # The new password is kept at once where only the administrator can read it, whatever ends the run.
     [ -n "${TALLYVO_DB_PASSWORD:-}" ] || write_config "$admin_config" "$user" "$user_password"
   fi
@@ -143,6 +148,8 @@ tell_owner_renewed() {
     said="擁有者 $user 的密碼已換成新的，新密碼寫在 $admin_config（只有你能讀取）。"
   fi
   said+="舊密碼仍在系統管理員的 ~/.config/tallyvo/dbadmin.txt 與伺服器上每晚備份的環境檔 /root/tallyvo-owner.env：請把前者的 Password= 與後者的 ISC_PASSWORD= 都改為新密碼，否則每晚的備份會失敗，系統管理員的 tallyvo u 也無法連線。"
+  [ -z "$clerks_as_owner" ] ||
+    said+="伺服器上原本沒有店員的使用者 $client：各店員電腦上以擁有者 $user 連線的 dbconfig.txt 也仍是舊密碼，在換成本設定寫出的店員設定檔之前都無法連線。"
   if [ "$status" = 0 ]; then printf '%s\n' "$said"; else printf '%s\n' "$said" >&2; fi
 }
 trap tell_owner_renewed EXIT

@@ -254,6 +254,8 @@ TALLYVO_EXISTING=1 setup "$work/stopped-dbconfig.txt" "$work/stopped-dbadmin.txt
 grep -q "設定到此停止" "$work/out3" || fail "the second stopped set-up did not say why: $(cat "$work/out3")"
 renewed "$work/out3" "$work/stopped-dbadmin.txt" ||
   fail "the stopped set-up did not end naming what holds the owner's old password: $(cat "$work/out3")"
+grep -q "以擁有者 TALLYVO_OFFICE 連線的 dbconfig.txt" "$work/out3" &&
+  fail "the clerks' files were told as holding the owner's password though they have a user of their own"
 [ ! -e "$work/stopped-dbconfig.txt" ] || fail "the stopped set-up wrote the clerks' file"
 out="$(as "$owner" "SELECT 'old:' || 1 FROM RDB\$DATABASE;")"
 grep -q "old:1" <<<"$out" && fail "the owner's old password still connects: $out"
@@ -289,4 +291,12 @@ ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" TALLYVO_DB_USER=TALLYVO_OFFICE TALL
   { cat "$work/out5"; fail "the set-up of a second database"; }
 renewed "$work/out5" "TALLYVO_DB_PASSWORD" ||
   fail "the second database's set-up did not end naming what holds the owner's old password: $(cat "$work/out5")"
+# A server an earlier set-up left without a clerks' user: its clerks connect as the owner, so their
+# files hold the owner's old password too, and the run says so.
+printf 'DROP USER TALLYVO_OFFICE_CLERK USING PLUGIN Srp;\nCOMMIT;\n' |
+  ISC_USER=SYSDBA ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" isql-fb -q "$server:$work/second.fdb" >/dev/null 2>&1
+TALLYVO_EXISTING=1 setup "$work/late-dbconfig.txt" "$work/late-dbadmin.txt" >"$work/out6" 2>&1 ||
+  { cat "$work/out6"; fail "the set-up of a server without a clerks' user"; }
+renewed "$work/out6" "$work/late-dbadmin.txt" && grep -q "以擁有者 TALLYVO_OFFICE 連線的 dbconfig.txt" "$work/out6" ||
+  fail "the set-up did not name the clerks' files that connect as the owner: $(cat "$work/out6")"
 echo "ok"
