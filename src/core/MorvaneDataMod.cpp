@@ -205,9 +205,14 @@ void TMorvaneDataMod::runSchemaUpgrade()
 void TMorvaneDataMod::afterConnect()
 {
     m_lastConnect = {};
-    // The upgrade reports its failure instead of throwing, so the settings and the clean-up
-    // always run: a half-upgraded database still opens with its settings.
     runSchemaUpgrade();
+    // A database nobody may work on from this program (a newer program's, or one awaiting the
+    // administrator's upgrade) is left as the stamp's read found it: the program ends, and the
+    // clean-up would change rows of a structure that is not this program's.
+    if (m_lastConnect.upgrade.leftBehind())
+        return;
+    // The upgrade reports its failure instead of throwing, so the settings and the clean-up
+    // run: a half-upgraded database still opens with its settings.
     loadSettings(connection);
     m_lastConnect.orphansRemoved = removeOrphanAdjustmentRows(connection);
 }

@@ -139,10 +139,10 @@ void TLoginForm::onCreate()
         ui::showErrorBox(failure); // the dialog still shows; each attempt tries again
     }
     // The clerk has been told to ask for "u" (or to update the program); nobody logs in to a structure
-    // other than the program's.
+    // other than the program's, and the program ends as a refusal does, for the script that started it.
     const core::UpgradeResult& upgrade = m_dataMod->lastConnect().upgrade;
     m_databaseLeftBehind = upgrade.leftBehind();
-    if (upgrade.programOutdated || (core::TMorvaneDataMod::upgradeRequested() && upgrade.undone()))
+    if (upgrade.leftBehind() || (core::TMorvaneDataMod::upgradeRequested() && upgrade.undone()))
         setExitStatus(1);
     m_dataMod->connection.close();
 }

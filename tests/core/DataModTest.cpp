@@ -1,13 +1,17 @@
 // The data module's creation and connect-time steps on a program folder of its own.
 #include "core/Globals.h"
+#include "core/HostInfo.h"
 #include "core/MorvaneDataMod.h"
+#include "core/upgrade/WorkTableShapes.h"
 #include "platform/data/Packet.h"
 #include "platform/db/Error.h"
+#include "platform/os/Host.h"
 #include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +81,69 @@ TEST(DataModule, FailedUpgradeIsShownOnceAndTheSettingsStillLoad)
     EXPECT_EQ(core::sMain_stockid, QStringLiteral("001"));
     EXPECT_EQ(dm.lastConnect().orphansRemoved, 1);
     EXPECT_EQ(script.pending(), 0);
+}
+
+// A database this program may not work on (a newer program's, or one only the owner may bring up to
+// date) is read for its stamp and no more: no settings, no clean-up, nothing written.
+TEST(DataModule, ADatabaseThisProgramMayNotWorkOnIsOnlyReadForItsStamp)
+{
+    const auto v = os::programVersion();
+    const QString newer = QStringLiteral("newer/%1.%2.%3.%4/---").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3] + 1);
+    const struct Case {
+        const char* what;
+        QString stamp;
+        const char* user;
+        bool u;
+        QString told; // by the module itself; "u" has the log-in tell it
+    } cases[] = {
+        {"a newer program's database", newer, "SYSDBA", false,
+         core::updateProgramFirst(newer.section('/', 1, 1), core::GetExeVersion())},
+        {"the same, started with u", newer, "SYSDBA", true, {}},
+        {"an older one at a clerk's connection", QStringLiteral("older/0.9.0.0/---"), "TALLYVO_T_CLERK", false,
+         core::askAdministratorToUpgrade()},
+    };
+    const QString dbPath = testsupport::upgradedDatabase(QStringLiteral("datamod_left_behind"));
+    {
+        db::Connection owner(testsupport::embeddedParams(dbPath));
+        owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_T_CLERK").arg(QLatin1String(core::kClientRole)));
+        owner.exec(QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID) VALUES ('EB', 'EB201404210009')"));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            db::Connection owner(testsupport::embeddedParams(dbPath));
+            owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = ?"), {c.stamp});
+        }
+        const QString dir = programFolder(QStringLiteral("datamod_left_behind"), dbPath);
+        QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(QStringLiteral("Database=%1\nUser_Name=%2\nRoleName=%3\n")
+                      .arg(dbPath, QLatin1String(c.user), QLatin1String(core::kClientRole))
+                      .toUtf8());
+        cfg.close();
+        core::resetGlobals();
+        core::TMorvaneDataMod::setUpgradeRequested(c.u);
+        QStringList sent;
+        {
+            testsupport::DialogScript script;
+            if (!c.told.isEmpty())
+                script.expectMessage(c.told);
+            core::TMorvaneDataMod dm(nullptr, dir);
+            dm.connection.setBeforeStatement([&](const QString& sql) { sent << sql; });
+            dm.connection.open();
+            EXPECT_TRUE(dm.lastConnect().upgrade.leftBehind());
+            EXPECT_EQ(script.pending(), 0);
+        }
+        core::TMorvaneDataMod::setUpgradeRequested(false);
+        const QStringList writes = sent.filter(QRegularExpression(QStringLiteral("^(?!SELECT )")));
+        EXPECT_TRUE(writes.isEmpty()) << writes.join('\n').toStdString();
+        EXPECT_TRUE(sent.value(0).contains(QStringLiteral("FROM UPGRADE_STAMP"))) << sent.join('\n').toStdString();
+        EXPECT_LE(sent.size(), 2) << sent.join('\n').toStdString();
+        EXPECT_TRUE(core::sCorp_title.isEmpty()) << "the settings were read: " << core::sCorp_title.toStdString();
+        db::Connection check(testsupport::embeddedParams(dbPath));
+        EXPECT_EQ(check.scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA WHERE FLAG_ID = 'EB'")).toInt(), 1);
+        EXPECT_EQ(check.scalar(QStringLiteral("SELECT STAMP FROM UPGRADE_STAMP")).toString(), c.stamp);
+    }
 }
 
 TEST(DataModule, LanguageTablesFromTheProgramFolder)

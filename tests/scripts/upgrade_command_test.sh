@@ -31,9 +31,11 @@ version="$(sed -n 's/.*已是最新結構 (版本 \([0-9.]*\)).*/\1/p' "$work/ou
 [ -n "$version" ] || fail "no version in: $(cat "$work/out")"
 newer="${version%.*}.$((${version##*.} + 1))"
 
-# A newer program brought the database up to its own structure (one index fewer here).
-sql "DROP INDEX IX_PROD_CHGDATA_BILL; COMMIT; UPDATE UPGRADE_STAMP SET STAMP = 'newer/$newer/---';" >/dev/null
-state() { sql "SELECT 'stamp:' || STAMP FROM UPGRADE_STAMP; SELECT 'index:' || COUNT(*) FROM RDB\$INDICES WHERE RDB\$INDEX_NAME = 'IX_PROD_CHGDATA_BILL';"; }
+# A newer program brought the database up to its own structure (one index fewer here); a stock
+# adjustment row whose document is gone is one the connect's clean-up would delete.
+sql "DROP INDEX IX_PROD_CHGDATA_BILL; COMMIT; UPDATE UPGRADE_STAMP SET STAMP = 'newer/$newer/---';
+  INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID) VALUES ('EB', 'EB201404210009');" >/dev/null
+state() { sql "SELECT 'stamp:' || STAMP FROM UPGRADE_STAMP; SELECT 'index:' || COUNT(*) FROM RDB\$INDICES WHERE RDB\$INDEX_NAME = 'IX_PROD_CHGDATA_BILL'; SELECT 'orphans:' || COUNT(*) FROM PROD_CHGDATA WHERE FLAG_ID = 'EB';"; }
 before="$(state)"
 upgrade
 [ "$status" != 0 ] || fail "--upgrade-db by an older program ended with 0: $(cat "$work/out")"

@@ -27,8 +27,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -40,6 +42,50 @@ const QString kPassword = QString::fromLatin1(testsupport::kAdminPassword);
 QFile::Permissions fileMode(const QString& path)
 {
     return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+/// What a person meets who starts the program: each box really shown, read and closed with Enter;
+/// a log-in window, where none should come, noted and closed.
+struct Started {
+    bool window = false;
+    QStringList told;
+    bool logInShown = false;
+};
+Started startAsAPersonDoes(const QStringList& arguments)
+{
+    Started started;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            started.told << box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (auto* logIn = qobject_cast<shell::TLoginForm*>(modal)) {
+            started.logInShown = true;
+            logIn->reject();
+        }
+    });
+    person.start(50);
+    ui::setDialogService(nullptr);
+    started.window = shell::startProgram(arguments) != nullptr;
+    person.stop();
+    core::TMorvaneDataMod::setUpgradeRequested(false);
+    return started;
+}
+
+/// A stock adjustment row whose document is gone, as the connect's clean-up deletes it.
+void plantOrphanAdjustment(db::Connection& owner)
+{
+    owner.exec(QStringLiteral("INSERT INTO PROD_CHGDATA (FLAG_ID, MASTERBILLID) VALUES ('EB', 'EB201404210009')"));
+}
+
+int orphanAdjustments(const QString& database)
+{
+    db::Connection check(testsupport::embeddedParams(database));
+    return check
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM PROD_CHGDATA WHERE FLAG_ID = 'EB' AND "
+                               "MASTERBILLID = 'EB201404210009'"))
+        .toInt();
 }
 
 class LoginForm : public ::testing::Test {
@@ -440,20 +486,26 @@ TEST_F(LoginForm, AClerksPCEndsOnADatabaseAwaitingTheAdministratorsUpgrade)
     cfg.close();
 
     // An older program's database: told to ask for "u" (or, started with it, asked for the owner's
-    // password and cancelled), the program ends without a log-in window.
+    // password and cancelled), the program ends without a log-in window, with the status of a
+    // refusal, and leaves the database to the administrator's upgrade as it found it.
     owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---'"));
+    plantOrphanAdjustment(owner);
     {
-        testsupport::DialogScript script;
-        script.expectMessage(core::askAdministratorToUpgrade());
-        EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo")}));
-        EXPECT_EQ(script.pending(), 0);
+        const Started started = startAsAPersonDoes({QStringLiteral("tallyvo")});
+        EXPECT_FALSE(started.window);
+        EXPECT_FALSE(started.logInShown);
+        EXPECT_EQ(started.told.join('\n').toStdString(), core::askAdministratorToUpgrade().toStdString());
+        EXPECT_EQ(shell::exitStatus(), 1);
+        EXPECT_EQ(orphanAdjustments(database), 1);
     }
     {
         testsupport::DialogScript script;
         script.expectInput(QStringLiteral("資料庫擁有者"), std::nullopt);
         EXPECT_FALSE(shell::startProgram({QStringLiteral("tallyvo"), QStringLiteral("u")}));
         EXPECT_EQ(script.pending(), 0);
+        EXPECT_EQ(shell::exitStatus(), 1);
         core::TMorvaneDataMod::setUpgradeRequested(false);
+        EXPECT_EQ(orphanAdjustments(database), 1);
     }
     // Once the administrator has brought it up to date, the same PC goes on to the log-in.
     owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = ?"), {current});
@@ -467,7 +519,41 @@ TEST_F(LoginForm, AClerksPCEndsOnADatabaseAwaitingTheAdministratorsUpgrade)
     const auto window = shell::startProgram({QStringLiteral("tallyvo")});
     EXPECT_TRUE(window);
     EXPECT_EQ(script.pending(), 0);
+    EXPECT_EQ(shell::exitStatus(), 0);
     delete core::MorvaneDataMod;
+}
+
+// A clerk's PC reaches the office's server by its name: only the administrator's "u" upgrades the
+// database there, and until it has, the PC ends as it does on a database it may not change.
+TEST_F(LoginForm, AClerksPCOnTheServerEndsWithARefusalsStatusOnADatabaseAwaitingTheUpgrade)
+{
+    if (testsupport::serverHost().isEmpty())
+        GTEST_SKIP() << "no Firebird server (TALLYVO_TEST_SERVER)";
+    db::Connection owner(testsupport::embeddedParams(database));
+    const QString password = testsupport::createServerUser(QStringLiteral("TALLYVO_T_SERVER_CLERK"));
+    owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_T_SERVER_CLERK").arg(QLatin1String(core::kClientRole)));
+    owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---'"));
+    plantOrphanAdjustment(owner);
+    owner.close();
+    // The server of this machine by a name the program does not take for this machine's ("127.1"
+    // is 127.0.0.1 written short), as a PC of the office names the server.
+    const QString server = testsupport::serverHost().replace(QStringLiteral("127.0.0.1"), QStringLiteral("127.1"));
+    QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cfg.write(QStringLiteral("Database=%1:%2\nUser_Name=TALLYVO_T_SERVER_CLERK\nPassword=%3\nRoleName=%4\n")
+                  .arg(server, database, password, QLatin1String(core::kClientRole))
+                  .toUtf8());
+    cfg.close();
+    const Started started = startAsAPersonDoes({QStringLiteral("tallyvo")});
+    EXPECT_FALSE(started.window);
+    EXPECT_FALSE(started.logInShown);
+    EXPECT_EQ(started.told.join('\n').toStdString(), core::askAdministratorToUpgrade().toStdString());
+    EXPECT_EQ(shell::exitStatus(), 1);
+    EXPECT_EQ(orphanAdjustments(database), 1);
+    db::Connection check(testsupport::embeddedParams(database));
+    EXPECT_EQ(check.scalar(QStringLiteral("SELECT STAMP FROM UPGRADE_STAMP")).toString(),
+              QStringLiteral("older/0.9.0.0/---"))
+        << "not this PC's to upgrade";
 }
 
 TEST_F(LoginForm, AProgramOlderThanTheDatabaseSaysSoAndEndsWithoutTouchingIt)
@@ -479,39 +565,63 @@ TEST_F(LoginForm, AProgramOlderThanTheDatabaseSaysSoAndEndsWithoutTouchingIt)
     owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_T_CLERK").arg(QLatin1String(core::kClientRole)));
     // The newer program's structure differs from this one's: it has no such index.
     owner.exec(QStringLiteral("DROP INDEX IX_PROD_CHGDATA_BILL"));
+    // A row the connect's clean-up would delete: the box says the database was not changed.
+    plantOrphanAdjustment(owner);
     owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = ?"), {stamp});
-    owner.close();
     const QString said = core::updateProgramFirst(newer, core::GetExeVersion());
     struct Case {
-        const char* what;
-        const char* user; // the connection file's
+        QString what;
+        QString database; // the connection file's
+        QString user;
+        QString password;
         bool u;
-    } cases[] = {
-        {"the embedded database at connect", "SYSDBA", false},
-        {"the administrator's u", "SYSDBA", true},
-        {"a clerk's PC", "TALLYVO_T_CLERK", false},
-        {"a clerk's u", "TALLYVO_T_CLERK", true},
     };
+    std::vector<Case> cases = {
+        {QStringLiteral("the embedded database at connect"), database, QStringLiteral("SYSDBA"), {}, false},
+        {QStringLiteral("the administrator's u"), database, QStringLiteral("SYSDBA"), {}, true},
+        {QStringLiteral("a clerk's PC"), database, QStringLiteral("TALLYVO_T_CLERK"), {}, false},
+        {QStringLiteral("a clerk's u"), database, QStringLiteral("TALLYVO_T_CLERK"), {}, true},
+    };
+    if (!testsupport::serverHost().isEmpty()) {
+        const QString served = testsupport::serverHost() + QLatin1Char(':') + database;
+        const QString sysdba = qEnvironmentVariable("TALLYVO_TEST_SERVER_PASSWORD");
+        const QString clerk = testsupport::createServerUser(QStringLiteral("TALLYVO_T_OLDER_CLERK"));
+        owner.exec(QStringLiteral("GRANT %1 TO USER TALLYVO_T_OLDER_CLERK").arg(QLatin1String(core::kClientRole)));
+        cases.push_back(
+            {QStringLiteral("the server's database at connect"), served, QStringLiteral("SYSDBA"), sysdba, false});
+        cases.push_back(
+            {QStringLiteral("the administrator's u on the server"), served, QStringLiteral("SYSDBA"), sysdba, true});
+        cases.push_back({QStringLiteral("a clerk's PC on the server"), served, QStringLiteral("TALLYVO_T_OLDER_CLERK"),
+                         clerk, false});
+    }
+    owner.close();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.what.toStdString());
         QFile cfg(dir + QStringLiteral("/dbconfig.txt"));
         ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
         cfg.write(QStringLiteral("Database=%1\nUser_Name=%2\nRoleName=%3\n")
-                      .arg(database, QLatin1String(c.user), QLatin1String(core::kClientRole))
+                      .arg(c.database, c.user, QLatin1String(core::kClientRole))
                       .toUtf8());
+        if (!c.password.isEmpty())
+            cfg.write(QStringLiteral("Password=%1\n").arg(c.password).toUtf8());
         cfg.close();
-        testsupport::DialogScript script; // no log-in window, no owner's password asked
-        script.expectMessage(said);
+        core::resetGlobals();
         QStringList arguments{QStringLiteral("tallyvo")};
         if (c.u)
             arguments << QStringLiteral("u");
-        EXPECT_FALSE(shell::startProgram(arguments));
-        EXPECT_EQ(script.pending(), 0);
+        // No log-in window, no owner's password asked: the box, and the program ends.
+        const Started started = startAsAPersonDoes(arguments);
+        EXPECT_FALSE(started.window);
+        EXPECT_FALSE(started.logInShown);
+        ASSERT_EQ(started.told.size(), 1) << started.told.join('\n').toStdString();
+        EXPECT_TRUE(started.told.front().contains(said)) << started.told.front().toStdString();
         EXPECT_EQ(shell::exitStatus(), 1);
-        core::TMorvaneDataMod::setUpgradeRequested(false);
+        EXPECT_TRUE(core::sCorp_title.isEmpty()) << "the settings were read: " << core::sCorp_title.toStdString();
         db::Connection check(testsupport::embeddedParams(database));
         EXPECT_EQ(check.scalar(QStringLiteral("SELECT STAMP FROM UPGRADE_STAMP")).toString(), stamp);
         EXPECT_FALSE(core::searchIndex(check, QStringLiteral("IX_PROD_CHGDATA_BILL")));
+        check.close();
+        EXPECT_EQ(orphanAdjustments(database), 1) << "a row was deleted after the box said nothing was changed";
     }
 }
 

@@ -111,7 +111,10 @@ void Upgrader::shipReportWorkTables()
             ddl(QStringLiteral("DROP TABLE ") + relation);
             m_cat.forgetTable(relation);
         } catch (const db::Error&) {
-            // Still used by an older program's report: dropped by a later run.
+            // Still used by an older program's report: dropped by a later run, and no stamp till
+            // then. Already gone with another program's run: nothing left to do.
+            if (scalar(QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?"), {relation}).isValid())
+                m_refused = true;
         }
     }
 }

@@ -4,8 +4,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
 
+#include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -122,38 +125,74 @@ bool stampMatches(db::Connection& connection, const QString& stamp, const Upgrad
 void Upgrader::writeStamp(const QString& stamp)
 {
     createTable({"UPGRADE_STAMP", "STAMP V100"});
+    // The trigger, its rights and the stamp change in one transaction: an older trigger clears the
+    // stamp at the trigger's own replacement, and a run stopped in between would leave the
+    // structure without a version, for any older program to take back to its own.
+    db::Transaction transaction(m_conn);
     const Catalogue::Trigger* t = m_cat.trigger(kStampTrigger);
-    if (!t || !t->relation.isEmpty() || t->source.trimmed() != kStampTriggerSource) {
-        const bool replaced = t != nullptr;
+    const bool rewrite = !t || !t->relation.isEmpty() || t->source.trimmed() != kStampTriggerSource;
+    if (rewrite)
         ddl(QStringLiteral("CREATE OR ALTER TRIGGER %1 ACTIVE AFTER ANY DDL STATEMENT POSITION 0\n%2")
                 .arg(kStampTrigger, kStampTriggerSource));
-        // Users other than the owner may change the schema too; the trigger marks the stamp for them.
-        ddl(QStringLiteral("GRANT SELECT, UPDATE ON UPGRADE_STAMP TO TRIGGER %1").arg(kStampTrigger));
-        if (replaced) {
-            try {
-                ddl(QStringLiteral("REVOKE DELETE ON UPGRADE_STAMP FROM TRIGGER %1").arg(kStampTrigger));
-            } catch (const db::Error&) {
-                // never given: nothing to take back
-            }
-        }
-        m_cat.noteTrigger(QString(), kStampTrigger, {{}, kStampTriggerSource, 0, 0, true});
-    }
-    // The upgrade's own bookkeeping, not rows of the firm's that the report counts.
+    grantStampTrigger();
+    // The upgrade's own bookkeeping, not rows of the firm's that the report counts. Changed in place:
+    // a second program writing it at the same moment meets an update conflict, which it waits out
+    // and tries again, where the row deleted under it would fail it.
     const int rows = m_result.rowsChanged;
-    exec(QStringLiteral("EXECUTE BLOCK (STAMP VARCHAR(100) = ?) AS BEGIN DELETE FROM UPGRADE_STAMP; "
-                        "INSERT INTO UPGRADE_STAMP (STAMP) VALUES (:STAMP); END"),
+    exec(QStringLiteral("EXECUTE BLOCK (STAMP VARCHAR(100) = ?) AS BEGIN UPDATE UPGRADE_STAMP SET STAMP = :STAMP; "
+                        "IF (ROW_COUNT = 0) THEN INSERT INTO UPGRADE_STAMP (STAMP) VALUES (:STAMP); END"),
          {stamp});
     m_result.rowsChanged = rows;
+    transaction.commit();
+    if (rewrite)
+        m_cat.noteTrigger(QString(), kStampTrigger, {{}, kStampTriggerSource, 0, 0, true});
+}
+
+void Upgrader::grantStampTrigger()
+{
+    // Users other than the owner may change the schema too: the trigger marks the stamp for them
+    // with rights of its own, those a new database gives it and no others. They are checked on
+    // their own, whatever the trigger's text: a run stopped after the text may have left them.
+    static const QStringList wanted{QStringLiteral("S"), QStringLiteral("U")};
+    static const QMap<QString, QString> words{{QStringLiteral("S"), QStringLiteral("SELECT")},
+                                              {QStringLiteral("I"), QStringLiteral("INSERT")},
+                                              {QStringLiteral("U"), QStringLiteral("UPDATE")},
+                                              {QStringLiteral("D"), QStringLiteral("DELETE")},
+                                              {QStringLiteral("R"), QStringLiteral("REFERENCES")}};
+    const QString sql = QStringLiteral("SELECT DISTINCT TRIM(RDB$PRIVILEGE) FROM RDB$USER_PRIVILEGES WHERE RDB$USER = "
+                                       "? AND RDB$USER_TYPE = 2 AND RDB$RELATION_NAME = 'UPGRADE_STAMP'");
+    if (m_options.onStatement)
+        m_options.onStatement(sql);
+    ++m_result.statements;
+    QSet<QString> held;
+    {
+        db::Query q(m_conn, sql);
+        q.bind(0, kStampTrigger);
+        q.open();
+        while (q.next())
+            held.insert(q.asString(0));
+    }
+    QStringList revoked, granted;
+    for (const QString& p : std::as_const(held))
+        if (!wanted.contains(p) && words.contains(p))
+            revoked << words.value(p);
+    for (const QString& p : wanted)
+        if (!held.contains(p))
+            granted << words.value(p);
+    if (!revoked.isEmpty())
+        ddl(QStringLiteral("REVOKE %1 ON UPGRADE_STAMP FROM TRIGGER %2")
+                .arg(revoked.join(QStringLiteral(", ")), kStampTrigger));
+    if (!granted.isEmpty())
+        ddl(QStringLiteral("GRANT %1 ON UPGRADE_STAMP TO TRIGGER %2")
+                .arg(granted.join(QStringLiteral(", ")), kStampTrigger));
 }
 
 void Upgrader::stampRunStarted()
 {
-    // Before the first change: whatever stops this run, no older program reverts what it made.
-    try {
-        writeStamp(QStringLiteral("-/") + upgradeStamp(m_options).section(QLatin1Char('/'), 1));
-    } catch (const db::Error&) {
-        // As below: without the trigger no stamp would be safe.
-    }
+    // Before the first change, and no change without it: whatever stops this run, no older program
+    // takes back what it made. A second program starting at once writes the same.
+    alongsideOthers([this] { writeStamp(QStringLiteral("-/") + upgradeStamp(m_options).section(QLatin1Char('/'), 1)); },
+                    [this] { loadCatalogue(); });
 }
 
 void Upgrader::stampCompletedRun()

@@ -661,7 +661,10 @@ void Upgrader::retireListIndexes()
             ddl(QStringLiteral("DROP INDEX ") + index.name);
             transaction.commit();
         } catch (const db::Error&) {
-            // In use elsewhere, or already gone with another program's run.
+            // In use elsewhere: dropped by a later run, and no stamp till then (a stamped database
+            // is not checked again). Already gone with another program's run: nothing left to do.
+            if (scalar(QStringLiteral("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?"), {index.name}).isValid())
+                m_refused = true;
         }
     }
 }

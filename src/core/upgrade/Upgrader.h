@@ -164,9 +164,13 @@ class Upgrader {
     /// the mark away (keeping the version) at any later schema change; a run that left work undone
     /// is told so in the result instead.
     void stampCompletedRun();
-    /// Records this program's version before the run changes anything, as a stamp that is not complete.
+    /// Records this program's version before the run changes anything, as a stamp that is not
+    /// complete; the run ends where it cannot.
     void stampRunStarted();
+    /// The stamp's table, its DDL trigger with the trigger's rights, and the stamp, in one transaction.
     void writeStamp(const QString& stamp);
+    /// Brings the DDL trigger's rights on the stamp to those a new database gives it.
+    void grantStampTrigger();
 
     // Seeds: keys read once per table.
     bool seedMenu(int item, const char* name, int parent, const char* module, int seq, const char* form,

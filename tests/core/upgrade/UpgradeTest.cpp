@@ -8,6 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/StatementFault.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -528,57 +529,171 @@ TEST(UpgradeRun, AProgramOlderThanTheDatabaseChangesNothing)
     }
 }
 
+/// Every index, trigger and procedure with what defines it, and every right given, a line each. The
+/// column types a table makes for itself are numbered by the engine, which keeps their rights after
+/// the table is dropped: left out.
+QStringList structure(db::Connection& c)
+{
+    QStringList lines;
+    for (const char* sql : {
+             "SELECT 'index ' || TRIM(i.RDB$INDEX_NAME) || ' ON ' || TRIM(i.RDB$RELATION_NAME) || ' unique ' || "
+             "COALESCE(i.RDB$UNIQUE_FLAG, 0) || ' type ' || COALESCE(i.RDB$INDEX_TYPE, 0) || ' inactive ' || "
+             "COALESCE(i.RDB$INDEX_INACTIVE, 0) || ' (' || COALESCE(i.RDB$EXPRESSION_SOURCE, '') || "
+             "COALESCE((SELECT LIST(TRIM(s.RDB$FIELD_NAME), ',') FROM (SELECT RDB$FIELD_NAME FROM "
+             "RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = i.RDB$INDEX_NAME ORDER BY RDB$FIELD_POSITION) s), '') || "
+             "')' FROM RDB$INDICES i WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0",
+             "SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) || ' ON ' || COALESCE(TRIM(RDB$RELATION_NAME), '-') || "
+             "' type ' || RDB$TRIGGER_TYPE || ' at ' || COALESCE(RDB$TRIGGER_SEQUENCE, 0) || ' inactive ' || "
+             "COALESCE(RDB$TRIGGER_INACTIVE, 0) || ' ' || COALESCE(RDB$TRIGGER_SOURCE, '') FROM RDB$TRIGGERS "
+             "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+             "SELECT 'procedure ' || TRIM(RDB$PROCEDURE_NAME) || ' ' || COALESCE(RDB$PROCEDURE_SOURCE, '') FROM "
+             "RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+             "SELECT DISTINCT 'grant ' || TRIM(RDB$PRIVILEGE) || ' ON ' || TRIM(RDB$RELATION_NAME) || ' type ' || "
+             "RDB$OBJECT_TYPE || COALESCE(' (' || TRIM(RDB$FIELD_NAME) || ')', '') || ' TO ' || TRIM(RDB$USER) || "
+             "' type ' || RDB$USER_TYPE || ' by ' || TRIM(RDB$GRANTOR) || ' option ' || COALESCE(RDB$GRANT_OPTION, 0) "
+             "FROM RDB$USER_PRIVILEGES WHERE NOT (RDB$OBJECT_TYPE = 9 AND RDB$RELATION_NAME STARTING WITH 'RDB$')",
+         }) {
+        db::Query q(c, QString::fromLatin1(sql));
+        q.open();
+        while (q.next())
+            lines << q.asString(0);
+    }
+    lines.sort();
+    return lines;
+}
+
+/// What one structure has and the other lacks, either way, for a failure message.
+QString difference(const QStringList& a, const QStringList& b)
+{
+    QStringList out;
+    for (const QString& line : a)
+        if (!b.contains(line))
+            out << QStringLiteral("only in the first: ") + line;
+    for (const QString& line : b)
+        if (!a.contains(line))
+            out << QStringLiteral("only in the second: ") + line;
+    return out.join('\n');
+}
+
+/// Takes an upgraded database back to what the previous release left: the accounts and a cheque
+/// register with a sort's own index on the code and no unique key, a report's work table of its own,
+/// the stamp's trigger deleting the stamp at any change with the right to, and that release's stamp.
+void makePreviousRelease(db::Connection& c)
+{
+    for (const char* sql : {
+             "CREATE TABLE TMP_PREVIOUS_REPORT (PROD_ID VARCHAR(30), QTY DOUBLE PRECISION)",
+             "DROP INDEX UX_ACCOUNTS",
+             "CREATE INDEX IX_ACCOUNTS_O0 ON ACCOUNTS (ACCOUNT_ID)",
+             "DROP INDEX UX_CHK_PAY_ID",
+             "CREATE INDEX IX_CHK_PAY_O0 ON CHK_PAY (CHK_ID)",
+             "CREATE OR ALTER TRIGGER UPGRADE_STAMP_DDL ACTIVE AFTER ANY DDL STATEMENT POSITION 0\n"
+             "AS\n"
+             "BEGIN\n"
+             "  IF (RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_NAME') NOT STARTING WITH 'TMP_' AND\n"
+             "      RDB$GET_CONTEXT('DDL_TRIGGER', 'OBJECT_TYPE') <> 'USER') THEN\n"
+             "    DELETE FROM UPGRADE_STAMP;\n"
+             "END",
+             "REVOKE SELECT, UPDATE ON UPGRADE_STAMP FROM TRIGGER UPGRADE_STAMP_DDL",
+             "GRANT DELETE ON UPGRADE_STAMP TO TRIGGER UPGRADE_STAMP_DDL",
+             "INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES ('Z901', 'cash')",
+             "INSERT INTO ACCOUNTS (ACCOUNT_ID, ACCOUNT_NAME) VALUES ('Z902', 'petty cash')",
+             "INSERT INTO CHK_PAY (CHK_ID, AMT) VALUES ('CK0001', 100)",
+             "INSERT INTO PRODUCT (PROD_ID, PROD_NAME) VALUES ('P1', 'bolt')",
+             "DELETE FROM UPGRADE_STAMP",
+             "INSERT INTO UPGRADE_STAMP (STAMP) VALUES ('previous/0.9.0.0/---')",
+         })
+        c.exec(QString::fromLatin1(sql));
+}
+
 TEST(UpgradeRun, AnUpgradedOlderDatabaseHasTheStructureOfANewOne)
 {
-    // Every index, trigger and procedure, with what defines it, a line each.
-    const auto structure = [](db::Connection& c) {
-        QStringList lines;
-        for (const char* sql : {
-                 "SELECT 'index ' || TRIM(i.RDB$INDEX_NAME) || ' ON ' || TRIM(i.RDB$RELATION_NAME) || ' unique ' || "
-                 "COALESCE(i.RDB$UNIQUE_FLAG, 0) || ' type ' || COALESCE(i.RDB$INDEX_TYPE, 0) || ' inactive ' || "
-                 "COALESCE(i.RDB$INDEX_INACTIVE, 0) || ' (' || COALESCE(i.RDB$EXPRESSION_SOURCE, '') || "
-                 "COALESCE((SELECT LIST(TRIM(s.RDB$FIELD_NAME), ',') FROM (SELECT RDB$FIELD_NAME FROM "
-                 "RDB$INDEX_SEGMENTS WHERE RDB$INDEX_NAME = i.RDB$INDEX_NAME ORDER BY RDB$FIELD_POSITION) s), '') || "
-                 "')' FROM RDB$INDICES i WHERE COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0",
-                 "SELECT 'trigger ' || TRIM(RDB$TRIGGER_NAME) || ' ON ' || COALESCE(TRIM(RDB$RELATION_NAME), '-') || "
-                 "' type ' || RDB$TRIGGER_TYPE || ' at ' || COALESCE(RDB$TRIGGER_SEQUENCE, 0) || ' inactive ' || "
-                 "COALESCE(RDB$TRIGGER_INACTIVE, 0) || ' ' || COALESCE(RDB$TRIGGER_SOURCE, '') FROM RDB$TRIGGERS "
-                 "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-                 "SELECT 'procedure ' || TRIM(RDB$PROCEDURE_NAME) || ' ' || COALESCE(RDB$PROCEDURE_SOURCE, '') FROM "
-                 "RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
-             }) {
-            db::Query q(c, QString::fromLatin1(sql));
-            q.open();
-            while (q.next())
-                lines << q.asString(0);
-        }
-        lines.sort();
-        return lines;
-    };
     db::Connection fresh(embeddedParams(upgradedTemplate().path));
     const QStringList made = structure(fresh);
     fresh.close();
     ASSERT_TRUE(made.contains(QStringLiteral("index UX_ACCOUNTS ON ACCOUNTS unique 1 type 0 inactive 0 (ACCOUNT_ID)")))
         << made.filter(QStringLiteral("ACCOUNTS")).join('\n').toStdString();
 
-    // The accounts and a cheque register as an earlier release left them: a sort's own index on the
-    // code, no unique key.
     db::Connection older(embeddedParams(upgradedCopy(QStringLiteral("older-structure"))));
-    for (const char* sql : {"DROP INDEX UX_ACCOUNTS", "CREATE INDEX IX_ACCOUNTS_O0 ON ACCOUNTS (ACCOUNT_ID)",
-                            "DROP INDEX UX_CHK_PAY_ID", "CREATE INDEX IX_CHK_PAY_O0 ON CHK_PAY (CHK_ID)"})
-        older.exec(QString::fromLatin1(sql));
+    makePreviousRelease(older);
     const core::UpgradeResult r = core::upgradeDatabase(older, localOptions());
     ASSERT_FALSE(r.undone()) << r.serverMessage.toStdString();
-    const QStringList upgraded = structure(older);
-    QStringList onlyUpgraded, onlyNew;
-    for (const QString& line : upgraded)
-        if (!made.contains(line))
-            onlyUpgraded << line;
-    for (const QString& line : made)
-        if (!upgraded.contains(line))
-            onlyNew << line;
-    EXPECT_TRUE(onlyUpgraded.isEmpty()) << onlyUpgraded.join('\n').toStdString();
-    EXPECT_TRUE(onlyNew.isEmpty()) << onlyNew.join('\n').toStdString();
+    EXPECT_EQ(difference(structure(older), made), QString());
+}
+
+// Stopped at each statement in turn, as a killed program stops (the statement it was at and every
+// later one never reach the server, the transaction open then is lost) or as a refused statement
+// stops it: the database keeps a version no older program takes for its own, and the next run makes
+// it a new database's twin, rights included.
+TEST(UpgradeRun, ARunStoppedAtAnyStatementKeepsTheVersionAndTheNextEndsAsANewDatabase)
+{
+    db::Connection fresh(embeddedParams(upgradedTemplate().path));
+    const QStringList made = structure(fresh);
+    fresh.close();
+    const QString previous = upgradedCopy(QStringLiteral("previous-release"));
+    QStringList left;
+    {
+        db::Connection c(embeddedParams(previous));
+        makePreviousRelease(c);
+        left = structure(c);
+    }
+    const auto copy = [&previous] {
+        QString path = tempDir() + QStringLiteral("/stopped.fdb");
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(previous, path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    };
+    int statements = 0;
+    {
+        db::Connection c(embeddedParams(copy()));
+        db::StatementFault counter(c, 0);
+        const core::UpgradeResult whole = core::upgradeDatabase(c, localOptions());
+        ASSERT_FALSE(whole.undone()) << core::upgradeReport(whole, QStringLiteral("x.fdb")).toStdString();
+        statements = counter.seen();
+    }
+    ASSERT_GT(statements, 10);
+    for (const bool killed : {true, false}) {
+        for (int at = 1; at <= statements; ++at) {
+            const QString path = copy();
+            QString stoppedAt;
+            {
+                db::Connection c(embeddedParams(path));
+                if (killed) {
+                    int seen = 0;
+                    c.setBeforeStatement([&](const QString& sql) {
+                        if (++seen == at) {
+                            stoppedAt = sql;
+                            if (c.inTransaction())
+                                c.rollback();
+                        }
+                        if (seen >= at)
+                            throw db::StatementFault::error();
+                    });
+                    core::upgradeDatabase(c, localOptions());
+                    c.setBeforeStatement({});
+                } else {
+                    db::StatementFault fault(c, at);
+                    core::upgradeDatabase(c, localOptions());
+                    stoppedAt = fault.failedStatement();
+                }
+            }
+            SCOPED_TRACE(QStringLiteral("%1 at statement %2: %3")
+                             .arg(killed ? QStringLiteral("killed") : QStringLiteral("refused"))
+                             .arg(at)
+                             .arg(stoppedAt.left(200))
+                             .toStdString());
+            db::Connection c(embeddedParams(path));
+            const QString stamp = row(c, "SELECT LIST(STAMP, '|') FROM UPGRADE_STAMP");
+            if (stamp.section(QLatin1Char('/'), 1) != QStringLiteral("1.0.0.0/---")) {
+                EXPECT_EQ(stamp, QStringLiteral("previous/0.9.0.0/---")) << "the version is lost";
+                EXPECT_EQ(difference(structure(c), left), QString()) << "changed under the previous release's version";
+            }
+            const core::UpgradeResult again = core::upgradeDatabase(c, localOptions());
+            ASSERT_FALSE(again.undone()) << core::upgradeReport(again, path).toStdString();
+            EXPECT_EQ(difference(structure(c), made), QString());
+            EXPECT_TRUE(core::upgradeDatabase(c, localOptions()).upToDate);
+        }
+    }
 }
 
 TEST(UpgradeRun, AnOlderDatabaseGetsTheLedgerIndexesAndWorkTable)
