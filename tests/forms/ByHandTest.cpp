@@ -5,6 +5,7 @@
 #include "core/document/BillForm.h"
 #include "core/document/DocumentForm.h"
 #include "core/document/DocumentKind.h"
+#include "finance/FrmAccountVoucher.h"
 #include "finance/FrmPay.h"
 #include "masterdata/FrmProduct.h"
 #include "platform/data/ClientDataSet.h"
@@ -680,6 +681,66 @@ TEST_F(ByHand, AfterTheCustomerSearchTheKeysAreBackInTheReceipt)
             EXPECT_EQ(script.pending(), 0) << "F9 reached the form";
             EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
         }
+}
+
+// The voucher's date picker and its line's account picker, confirmed or cancelled by keys in the
+// real dialogs, give the keyboard back where the clerk was: the date box the "..." beside it was
+// clicked from, the account cell F4 was pressed in, with the account picked in it; F9 reaches the form.
+TEST_F(ByHand, AfterTheDateAndAccountPickersTheKeysAreBackWhereTheyWere)
+{
+    using testsupport::key;
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<finance::TFormAccountVoucher*>(open(66));
+    ASSERT_NE(form, nullptr);
+    frameOf(form)->showMaximized();
+    settle();
+    press(Qt::Key_F5);
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    for (int stops = 0; QApplication::focusWidget() != form->DBEditBillDate; ++stops) {
+        ASSERT_LT(stops, 3) << nameOf(QApplication::focusWidget()).toStdString();
+        press(Qt::Key_Return);
+    }
+    const QString today = form->CDS_DataMaster->fieldByName(QStringLiteral("BILL_DATE"))->asString();
+    const QString tomorrow =
+        QDate::fromString(today, QStringLiteral("yyyy/MM/dd")).addDays(1).toString(QStringLiteral("yyyy/MM/dd"));
+    for (const auto& [keys, date] : {std::pair{std::vector{key(Qt::Key_Escape)}, today},
+                                     std::pair{std::vector{key(Qt::Key_Right), key(Qt::Key_Return)}, tomorrow}}) {
+        {
+            const testsupport::KeysAtDialogs clerk({{QStringLiteral("FormGetDate"), keys}});
+            click(form->voucherDateButton);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), form->DBEditBillDate)
+            << nameOf(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("BILL_DATE"))->asString(), date);
+    }
+
+    for (int stops = 0;
+         !form->linesGrid->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != form->linesGrid;
+         ++stops) {
+        ASSERT_LT(stops, 10) << nameOf(QApplication::focusWidget()).toStdString();
+        press(Qt::Key_Return);
+    }
+    type(QStringLiteral("1")); // the debit side
+    press(Qt::Key_Return);
+    ASSERT_EQ(form->linesGrid->selectedField()->fieldName(), "ACCOUNT_ID");
+    const QString first = session->scalar(QStringLiteral("SELECT MIN(ACCOUNT_ID) FROM ACCOUNTS")).toString();
+    for (const auto& [keys, account] :
+         {std::pair{std::vector{key(Qt::Key_Escape)}, QString()},
+          // From the field list Enter goes to the accounts found, and there takes the first.
+          std::pair{std::vector{key(Qt::Key_Return), key(Qt::Key_Return)}, first}}) {
+        {
+            const testsupport::KeysAtDialogs clerk({{QStringLiteral("FormSearchData"), keys}});
+            press(Qt::Key_F4);
+        }
+        const QWidget* at = QApplication::focusWidget();
+        EXPECT_TRUE(at && (at == form->linesGrid || form->linesGrid->isAncestorOf(at))) << nameOf(at).toStdString();
+        EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "ACCOUNT_ID");
+        EXPECT_EQ(form->CDS_DataSub->fieldByName(QStringLiteral("ACCOUNT_ID"))->asString(), account);
+    }
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    press(Qt::Key_F9);
+    EXPECT_EQ(script.pending(), 0) << "F9 reached the form";
+    EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
 }
 
 // Each kind of document as a clerk makes one: new, the header by Enter with the party typed where
