@@ -5,6 +5,8 @@
 #include "core/document/BillForm.h"
 #include "core/document/DocumentForm.h"
 #include "core/document/DocumentKind.h"
+#include "finance/FrmAccountVoucher.h"
+#include "finance/FrmPay.h"
 #include "masterdata/FrmProduct.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/ui/Form.h"
@@ -535,6 +537,211 @@ TEST_F(ByHand, AButtonTheRoleMayNotUseIsDisabledAndItsClickDoesNothing)
 } // namespace
 
 namespace {
+
+// After the product picker the keyboard is in the line where the clerk goes on, with the real
+// picker shown and closed by keys, on a sale and a goods receipt maximised in the main window: Esc
+// leaves the code cell to type in; F3 on the product the picker stands on, or on the products marked
+// by Enter, puts them on lines with the last one's quantity cell open, as a typed code leaves it; the
+// quantity typed lands there and F8 saves. After each dialog the main window is left as the window
+// system leaves it without a window manager, or activated again as a window manager activates it.
+TEST_F(ByHand, AfterTheProductPickerTheKeysGoOnInTheLine)
+{
+    session->exec(
+        QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, TAX_FLAG) VALUES ('S001', '永信工具', '0')"));
+    const struct {
+        int item;
+        const char* party;
+        const char* detail;
+    } documents[] = {{36, "C001", "CUSTSALE_DETAIL"}, {31, "S001", "PURCHASE_DETAIL"}};
+    // P004 is discontinued: the picker refuses to mark it, in a box of its own.
+    session->exec(QStringLiteral("UPDATE PRODUCT SET DEL_FLAG_YN = IIF(PROD_ID = 'P004', 'Y', 'N')"));
+    using testsupport::key;
+    const auto picker = [](std::vector<testsupport::Stroke> strokes) {
+        return testsupport::KeysAtDialogs::Answer{QStringLiteral("FormSearchProd"), std::move(strokes)};
+    };
+    const struct {
+        std::vector<testsupport::KeysAtDialogs::Answer> dialogs;
+        bool cancelled;
+        const char* code; // the line's product then: the one typed after a cancel, else the last taken
+        const char* qty;
+    } lines[] = {
+        {{picker({key(Qt::Key_Escape)})}, true, "P003", "2"},
+        // The product the picker stands on.
+        {{picker({key(Qt::Key_Home, Qt::ControlModifier), key(Qt::Key_F3)})}, false, "P001", "5"},
+        // P002 and P003 marked by Enter, after the box that refuses P004.
+        {{picker({key(Qt::Key_Home, Qt::ControlModifier), key(Qt::Key_Down), key(Qt::Key_Down), key(Qt::Key_Down),
+                  key(Qt::Key_Return), key(Qt::Key_Up), key(Qt::Key_Up), key(Qt::Key_Return), key(Qt::Key_Return),
+                  key(Qt::Key_F3)}),
+          {QStringLiteral("QMessageBox"), {key(Qt::Key_Return)}}},
+         false,
+         "P003",
+         "4"},
+    };
+    // Outside the picker a box nobody expects fails the test rather than waiting for a clerk.
+    testsupport::DialogScript script;
+    for (const bool windowManager : {false, true})
+        for (const auto& d : documents) {
+            SCOPED_TRACE(
+                QStringLiteral("item %1%2").arg(d.item).arg(windowManager ? ", window manager" : "").toStdString());
+            auto* form = dynamic_cast<document::TFormDocument*>(open(d.item));
+            ASSERT_NE(form, nullptr);
+            frameOf(form)->showMaximized();
+            settle();
+            press(Qt::Key_F5);
+            press(Qt::Key_Return);
+            type(QString::fromLatin1(d.party));
+            press(Qt::Key_Return);
+            for (const auto& line : lines) {
+                SCOPED_TRACE(line.code);
+                ASSERT_EQ(form->linesGrid->selectedField()->fieldName(), "TEMPPRODID");
+                {
+                    const testsupport::KeysAtDialogs clerk(line.dialogs);
+                    press(Qt::Key_F2);
+                }
+                if (windowManager)
+                    QApplication::setActiveWindow(window.get());
+                settle();
+                const QWidget* at = QApplication::focusWidget();
+                ASSERT_TRUE(at && (at == form->linesGrid || form->linesGrid->isAncestorOf(at)))
+                    << nameOf(at).toStdString();
+                if (line.cancelled) {
+                    EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "TEMPPRODID");
+                    type(QString::fromLatin1(line.code));
+                    press(Qt::Key_Return);
+                }
+                EXPECT_EQ(form->CDS_DataSub->fieldByName(QStringLiteral("TEMPPRODID"))->asString(), line.code);
+                ASSERT_EQ(form->linesGrid->selectedField()->fieldName(), "V_QTY");
+                EXPECT_TRUE(form->linesGrid->isEditingCell());
+                type(QString::fromLatin1(line.qty));
+                press(Qt::Key_Return);
+                EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "B_PRICE");
+                // On to the next line's code.
+                const int before = form->CDS_DataSub->recordCount();
+                for (int cells = 0; form->CDS_DataSub->recordCount() == before; ++cells) {
+                    ASSERT_LT(cells, 4);
+                    press(Qt::Key_Return);
+                }
+            }
+            press(Qt::Key_F8);
+            ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse) << "F8 reached the form";
+            const QString number = form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString();
+            // The first of the two marked came with a quantity of 1, the quantity typed went to the last.
+            EXPECT_EQ(session
+                          ->scalar(QStringLiteral("SELECT LIST(TEMPPRODID || '=' || CAST(V_QTY AS INTEGER)) FROM "
+                                                  "(SELECT TEMPPRODID, V_QTY FROM %1 WHERE MASTERBILLID = ? ORDER BY "
+                                                  "TEMPPRODID, V_QTY)")
+                                       .arg(QLatin1String(d.detail)),
+                                   {number})
+                          .toString(),
+                      "P001=5,P002=1,P003=2,P003=4");
+            delete frameOf(form);
+            settle();
+        }
+}
+
+// A receipt's customer code that no customer has opens the customer search once refused; picked or
+// cancelled by keys in the real dialogs, the keyboard is back in the receipt's customer box, the
+// receipt's frame the main window's active one, and F9 reaches the form.
+TEST_F(ByHand, AfterTheCustomerSearchTheKeysAreBackInTheReceipt)
+{
+    session->exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME) VALUES ('AX7', 'C 字頭商號')"));
+    using testsupport::key;
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<finance::TFormSettlement*>(open(65));
+    ASSERT_NE(form, nullptr);
+    frameOf(form)->showMaximized();
+    settle();
+    for (const bool windowManager : {false, true})
+        for (const bool picked : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("%1%2")
+                             .arg(picked ? "picked" : "cancelled", windowManager ? ", window manager" : "")
+                             .toStdString());
+            press(Qt::Key_F5);
+            ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+            {
+                const testsupport::KeysAtDialogs clerk({
+                    {QStringLiteral("QMessageBox"), {key(Qt::Key_Return)}}, // 客戶代號錯誤..!
+                    // From the field list Enter goes to the customers found, and there takes the first.
+                    {QStringLiteral("FormSearchData"),
+                     picked ? std::vector{key(Qt::Key_Return), key(Qt::Key_Return)} : std::vector{key(Qt::Key_Escape)}},
+                });
+                type(QStringLiteral("X7"));
+                press(Qt::Key_Tab);
+            }
+            if (windowManager)
+                QApplication::setActiveWindow(window.get());
+            settle();
+            const QWidget* at = QApplication::focusWidget();
+            EXPECT_TRUE(at && (at == form->partyBox || form->partyBox->isAncestorOf(at))) << nameOf(at).toStdString();
+            EXPECT_EQ(window->MDIClient->activeSubWindow(), frameOf(form));
+            EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("CUST_CORP_ID"))->asString(),
+                      picked ? "AX7" : "");
+            script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+            press(Qt::Key_F9);
+            EXPECT_EQ(script.pending(), 0) << "F9 reached the form";
+            EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
+        }
+}
+
+// The voucher's date picker and its line's account picker, confirmed or cancelled by keys in the
+// real dialogs, give the keyboard back where the clerk was: the date box the "..." beside it was
+// clicked from, the account cell F4 was pressed in, with the account picked in it; F9 reaches the form.
+TEST_F(ByHand, AfterTheDateAndAccountPickersTheKeysAreBackWhereTheyWere)
+{
+    using testsupport::key;
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<finance::TFormAccountVoucher*>(open(66));
+    ASSERT_NE(form, nullptr);
+    frameOf(form)->showMaximized();
+    settle();
+    press(Qt::Key_F5);
+    ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Insert);
+    for (int stops = 0; QApplication::focusWidget() != form->DBEditBillDate; ++stops) {
+        ASSERT_LT(stops, 3) << nameOf(QApplication::focusWidget()).toStdString();
+        press(Qt::Key_Return);
+    }
+    const QString today = form->CDS_DataMaster->fieldByName(QStringLiteral("BILL_DATE"))->asString();
+    const QString tomorrow =
+        QDate::fromString(today, QStringLiteral("yyyy/MM/dd")).addDays(1).toString(QStringLiteral("yyyy/MM/dd"));
+    for (const auto& [keys, date] : {std::pair{std::vector{key(Qt::Key_Escape)}, today},
+                                     std::pair{std::vector{key(Qt::Key_Right), key(Qt::Key_Return)}, tomorrow}}) {
+        {
+            const testsupport::KeysAtDialogs clerk({{QStringLiteral("FormGetDate"), keys}});
+            click(form->voucherDateButton);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), form->DBEditBillDate)
+            << nameOf(QApplication::focusWidget()).toStdString();
+        EXPECT_EQ(form->CDS_DataMaster->fieldByName(QStringLiteral("BILL_DATE"))->asString(), date);
+    }
+
+    for (int stops = 0;
+         !form->linesGrid->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != form->linesGrid;
+         ++stops) {
+        ASSERT_LT(stops, 10) << nameOf(QApplication::focusWidget()).toStdString();
+        press(Qt::Key_Return);
+    }
+    type(QStringLiteral("1")); // the debit side
+    press(Qt::Key_Return);
+    ASSERT_EQ(form->linesGrid->selectedField()->fieldName(), "ACCOUNT_ID");
+    const QString first = session->scalar(QStringLiteral("SELECT MIN(ACCOUNT_ID) FROM ACCOUNTS")).toString();
+    for (const auto& [keys, account] :
+         {std::pair{std::vector{key(Qt::Key_Escape)}, QString()},
+          // From the field list Enter goes to the accounts found, and there takes the first.
+          std::pair{std::vector{key(Qt::Key_Return), key(Qt::Key_Return)}, first}}) {
+        {
+            const testsupport::KeysAtDialogs clerk({{QStringLiteral("FormSearchData"), keys}});
+            press(Qt::Key_F4);
+        }
+        const QWidget* at = QApplication::focusWidget();
+        EXPECT_TRUE(at && (at == form->linesGrid || form->linesGrid->isAncestorOf(at))) << nameOf(at).toStdString();
+        EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "ACCOUNT_ID");
+        EXPECT_EQ(form->CDS_DataSub->fieldByName(QStringLiteral("ACCOUNT_ID"))->asString(), account);
+    }
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    press(Qt::Key_F9);
+    EXPECT_EQ(script.pending(), 0) << "F9 reached the form";
+    EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
+}
 
 // Each kind of document as a clerk makes one: new, the header by Enter with the party typed where
 // it is asked for, two lines by code and quantity, save; opened again it shows the same figures.

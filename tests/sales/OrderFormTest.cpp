@@ -447,7 +447,8 @@ TEST_F(OrderTest, WebOrderPageNeedsItsMarkerAndListsThePayment)
 
 // The code cell's pickers answer the keyboard and a double click as they answer its ellipsis: a double
 // click on a line's code shows the code menu, and so does Ctrl+Enter in the open code cell, where the
-// picked pack then replaces the half-typed code.
+// picked pack then replaces the half-typed code and the line goes on at its quantity, as after a code
+// typed and entered.
 TEST_F(OrderTest, CtrlEnterAndDoubleClickOnTheCodeOpenTheCodeMenu)
 {
     DialogScript script;
@@ -487,7 +488,9 @@ TEST_F(OrderTest, CtrlEnterAndDoubleClickOnTheCodeOpenTheCodeMenu)
     f.PopupMenuProd->hide();
     QCoreApplication::processEvents();
     ASSERT_TRUE(f.linesGrid->isEditingCell());
-    EXPECT_EQ(f.linesGrid->editorText(), "PK-P1-12") << "the pick replaced the typed P";
+    EXPECT_EQ(text(f.CDS_DataSub, "TEMPPRODID"), "PK-P1-12") << "the pick replaced the typed P";
+    EXPECT_EQ(f.linesGrid->selectedField()->fieldName(), "V_QTY");
+    EXPECT_TRUE(f.linesGrid->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
     f.DBEditBillDate->setFocus(); // leaves the next cell Enter opened

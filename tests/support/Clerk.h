@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/widgets/DataControls.h"
@@ -11,20 +12,26 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <deque>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <vector>
 
 // What a clerk does at the screen, as every form test does it: keys where the keyboard sends them,
 // clicks, and a form opened as the menu opens it.
@@ -311,6 +318,84 @@ inline void keys(std::initializer_list<Stroke> strokes)
             type(s.text);
     }
 }
+
+/// The program's own dialogs, really shown, while it lives (the scripted service is set aside): each
+/// modal dialog that comes up is answered by the next strokes of the list, played where the keyboard
+/// sends them in it, from the dialog's own event loop. A dialog that is not the next on the list, or
+/// that the strokes leave open, is closed as Esc closes it and fails the test. The service in use
+/// before (a script) takes the boxes again after it.
+class KeysAtDialogs {
+  public:
+    struct Answer {
+        QString dialog; ///< its class or object name
+        std::vector<Stroke> strokes;
+    };
+    explicit KeysAtDialogs(const std::vector<Answer>& answers)
+        : m_answers(answers.begin(), answers.end()), m_previous(&ui::dialogs())
+    {
+        ui::setDialogService(nullptr);
+        QObject::connect(&m_watch, &QTimer::timeout, [this] { look(); });
+        m_watch.start(20);
+    }
+    ~KeysAtDialogs()
+    {
+        m_watch.stop();
+        ui::setDialogService(m_previous);
+        EXPECT_EQ(pending(), 0) << "dialogs that never came up, first " << m_answers.front().dialog.toStdString();
+    }
+    KeysAtDialogs(const KeysAtDialogs&) = delete;
+    KeysAtDialogs& operator=(const KeysAtDialogs&) = delete;
+
+    /// Answers not used yet.
+    int pending() const { return int(m_answers.size()); }
+
+  private:
+    void look()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (dialog == m_answered) {
+            if (m_since.elapsed() > 5000) {
+                ADD_FAILURE() << "the keys left " << nameOf(*dialog).toStdString() << " open";
+                dialog->reject();
+            }
+            return;
+        }
+        if (m_answers.empty() || (m_answers.front().dialog != nameOf(*dialog) &&
+                                  m_answers.front().dialog != QLatin1String(dialog->metaObject()->className()))) {
+            ADD_FAILURE() << "a dialog not expected: " << nameOf(*dialog).toStdString();
+            dialog->reject();
+            return;
+        }
+        const Answer answer = m_answers.front();
+        m_answers.pop_front();
+        m_answered = dialog;
+        m_since.start();
+        // Closed, the same dialog may come up again and is answered afresh.
+        QObject::connect(
+            dialog, &QDialog::finished, dialog, [this] { m_answered = nullptr; }, Qt::SingleShotConnection);
+        // Played outside this timer's turn, so that a dialog the strokes open is watched as well.
+        QTimer::singleShot(0, dialog, [answer] {
+            for (const Stroke& s : answer.strokes) {
+                if (s.text.isEmpty())
+                    press(s.key, s.modifiers);
+                else
+                    type(s.text);
+            }
+        });
+    }
+    static QString nameOf(const QDialog& dialog)
+    {
+        return dialog.objectName().isEmpty() ? QLatin1String(dialog.metaObject()->className()) : dialog.objectName();
+    }
+
+    std::deque<Answer> m_answers;
+    ui::DialogService* m_previous;
+    QPointer<QDialog> m_answered;
+    QElapsedTimer m_since;
+    QTimer m_watch;
+};
 
 /// Opens the form of a menu row as the main window does: "T" + WINFORMNAME, captioned with the item
 /// and `params` (what another form hands over), shown, and its first-show timer let fire. The caller

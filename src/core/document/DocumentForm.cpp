@@ -2047,8 +2047,10 @@ void TFormDocument::takePicks(core::ProductPicker& picker)
     list.setData(picks);
     if (list.isEmpty()) {
         const QVariant current = picker.getvalue(QStringLiteral("PROD_ID"));
-        if (current.isValid() && !current.toString().isEmpty())
+        if (current.isValid() && !current.toString().isEmpty()) {
             setLineCode(current.toString());
+            goOnAfterCode();
+        }
         return;
     }
     static const char* const columns[] = {"PROD_ID", "PROD_ID2", "PROD_BARCODE", "PROD_ID"};
@@ -2057,6 +2059,7 @@ void TFormDocument::takePicks(core::ProductPicker& picker)
     // A sale tests the sale stop, a purchase the purchase stop.
     const QString stopColumn = sale ? QStringLiteral("STOP_SALE_YN") : QStringLiteral("STOP_IN_YN");
     const QString stopText = sale ? QStringLiteral("禁止銷貨！") : QStringLiteral("禁止進貨！");
+    bool taken = false;
     data::forEachRow(list, [&] {
         const QString value =
             list.fieldByName(QLatin1String(columns[mode >= 0 && mode <= 3 ? mode : 0]))->asString().trimmed();
@@ -2075,8 +2078,15 @@ void TFormDocument::takePicks(core::ProductPicker& picker)
             ui::showWarning(QStringLiteral("商品") + value + stopText);
             return;
         }
-        takeLine(value, 1);
+        taken = takeLine(value, 1) || taken;
     });
+    if (taken)
+        goOnAfterCode();
+}
+
+void TFormDocument::goOnAfterCode()
+{
+    linesGrid->walkOnFrom(QStringLiteral("TEMPPRODID"));
 }
 
 void TFormDocument::setLineCode(const QString& code)
@@ -2112,8 +2122,10 @@ void TFormDocument::pickPack()
     const QString barcode =
         pickOne(*CDS_ProdPack, QStringLiteral("PROD_PACK"), {QStringLiteral("PROD_ID"), QStringLiteral("PACK_BARCODE")},
                 QStringLiteral("PACK_BARCODE"), false);
-    if (!barcode.isEmpty())
+    if (!barcode.isEmpty()) {
         setLineCode(barcode);
+        goOnAfterCode();
+    }
 }
 
 void TFormDocument::pickForLineCell(const QString& field)

@@ -375,6 +375,9 @@ class TFormDocument : public TFormBillBase {
     bool sharedBarcodeChoice(const QString& code, int mode);
     /// Puts a code into the current line as the user would type it.
     void setLineCode(const QString& code);
+    /// The keys go on in the current line from its code as after a code typed and entered: at its
+    /// quantity, for a product picked as for one typed.
+    void goOnAfterCode();
     /// Gives the lines the values a new line starts with: the header's (lineDefaults), a full
     /// discount and the header's exchange rate, as they are now.
     void keepNewLineValues();

@@ -5,6 +5,7 @@
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/EditMask.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Mdi.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -49,22 +51,65 @@ QMessageBox::Icon qtIcon(Icon icon)
 QString buttonText(Button button);
 
 /// Puts the keyboard back where the user was typing once a dialog closes: without it the window
-/// manager may leave no widget focused, and the form's keys (F8 to save) would go nowhere.
+/// manager may leave no widget focused, or hand the keys to the main window's first control, and the
+/// form's keys (F8 to save) would go nowhere. A control gone or hidden meanwhile (a grid's cell
+/// editor) hands them to the nearest of its parents that takes them; a window closed meanwhile, or
+/// one under another dialog still open, is left as it is.
 class FocusReturn {
   public:
-    FocusReturn() : m_widget(QApplication::focusWidget()) {}
+    explicit FocusReturn(const QWidget* owner = nullptr)
+    {
+        QWidget* focused = QApplication::focusWidget();
+        // Between two dialogs no window is active yet: the control its owner's window gives the keys
+        // to once it is active stands for them.
+        if (!focused) {
+            QWidget* window = owner ? owner->window() : QApplication::activeWindow();
+            focused = window && window->focusWidget() ? window->focusWidget() : window;
+        }
+        for (QWidget* w = focused; w; w = w->parentWidget()) {
+            m_chain.append(w);
+            if (w->isWindow())
+                break;
+        }
+    }
     ~FocusReturn()
     {
-        if (!m_widget || !m_widget->isVisible())
+        if (m_chain.isEmpty())
             return;
-        m_widget->activateWindow();
-        m_widget->setFocus(Qt::OtherFocusReason);
+        QWidget* window = m_chain.constLast();
+        if (!window || !window->isVisible())
+            return;
+        if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
+            return;
+        const auto takesKeys = [window](const QWidget* w) {
+            return w && w != window && w->isVisible() && w->isEnabled();
+        };
+        // A control given the focus while the dialog was up (a refused box taking it back) keeps it.
+        QWidget* target = window->focusWidget();
+        if (!takesKeys(target)) {
+            target = nullptr;
+            for (const QPointer<QWidget>& w : std::as_const(m_chain))
+                if (takesKeys(w) && (w == m_chain.constFirst() || w->focusPolicy() != Qt::NoFocus)) {
+                    target = w;
+                    break;
+                }
+        }
+        // A form in a work area is its window's active child again, so that the form's keys reach it.
+        for (QWidget* w = target; w; w = w->parentWidget())
+            if (qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+                activateForm(w);
+                break;
+            }
+        window->activateWindow();
+        if (target)
+            target->setFocus(Qt::OtherFocusReason);
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
 
   private:
-    QPointer<QWidget> m_widget;
+    /// The focused control and its parents up to its window.
+    QList<QPointer<QWidget>> m_chain;
 };
 
 bool keptAbove(const QWidget* window)
@@ -186,6 +231,7 @@ class QtDialogService final : public DialogService {
 
     int execModal(QDialog& dialog) override
     {
+        FocusReturn focus(dialog.parentWidget());
         keepAboveWithOwner(dialog);
         return dialog.exec();
     }

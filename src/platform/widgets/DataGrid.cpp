@@ -1200,6 +1200,24 @@ void DataGrid::editField(const QString& fieldName)
     }
 }
 
+void DataGrid::walkOnFrom(const QString& fieldName)
+{
+    m_model->tellHeldRows();
+    const data::ClientDataSet* set = m_model->dataSet();
+    if (!set || set->currentIndex() < 0 || !isVisible() || !isEnabled())
+        return;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const data::Field* f = m_model->fieldAt(column);
+        if (f && f->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0) {
+            setCurrentIndex(m_model->index(set->currentIndex(), column));
+            // The keys stay in the grid where no cell after it opens.
+            setFocus(Qt::OtherFocusReason);
+            walkToNextCell();
+            return;
+        }
+    }
+}
+
 bool DataGrid::addRow(bool atEnd)
 {
     data::ClientDataSet* set = m_model->dataSet();

@@ -245,6 +245,10 @@ class DataGrid : public QTableView {
     void enterCurrentRow();
     /// Makes a column (by field name) of the current row current and opens its editor.
     void editField(const QString& fieldName);
+    /// Goes on from a column (by field name) of the current row as Enter in its cell goes on: to
+    /// the next cell to type, its editor open and the keys in the grid. A value put into the cell
+    /// from elsewhere (a picker's) leads on as one typed there does.
+    void walkOnFrom(const QString& fieldName);
 
     /// Text in the cell editor before it is written; the current row's field text when no editor.
     QString editorText() const;

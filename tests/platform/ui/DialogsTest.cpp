@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -272,6 +273,121 @@ TEST(Dialogs, TheFileListShowsEveryColumnWhole)
     if (const QString shots = qEnvironmentVariable("TALLYVO_SCREENSHOTS"); !shots.isEmpty())
         dialog.grab().save(shots + QStringLiteral("/file_dialog.png"));
     dialog.reject();
+}
+
+// A modal dialog run by the real service and closed by Esc gives the keyboard back where the clerk
+// was, whatever happened under it meanwhile, and no window is left without a focused control (with no
+// window manager nothing else would give it back): to the control that had it; to the nearest parent
+// that takes keys when that control went away (a grid's cell editor closed by the pick); to a control
+// the window gave the keys meanwhile (a refused box taking them back); to the control of an outer
+// dialog when the dialog was opened from it; and nowhere when the window itself closed meanwhile.
+TEST(Dialogs, ARealDialogGivesTheKeyboardBackWhereTheClerkWas)
+{
+    enum class Meanwhile { Nothing, EditorGone, BoxChosen, InsideADialog, WindowGone };
+    const struct {
+        const char* name;
+        Meanwhile meanwhile;
+        const char* focused; // the control with the keys afterwards; "" none
+    } cases[] = {
+        {"the control that had the keys", Meanwhile::Nothing, "second"},
+        {"its editor gone, the grid", Meanwhile::EditorGone, "grid"},
+        {"a box the window gave the keys meanwhile", Meanwhile::BoxChosen, "first"},
+        {"opened from an outer dialog", Meanwhile::InsideADialog, "outerBox"},
+        {"the window gone meanwhile", Meanwhile::WindowGone, ""},
+    };
+    ui::DialogService& scripted = ui::dialogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> window = new QWidget;
+        auto* layout = new QVBoxLayout(window);
+        QLineEdit* first = nullptr;
+        for (const char* name : {"first", "second"}) {
+            auto* box = new QLineEdit(window);
+            box->setObjectName(QLatin1String(name));
+            layout->addWidget(box);
+            first = first ? first : box;
+        }
+        auto* grid = new QWidget(window);
+        grid->setObjectName(QStringLiteral("grid"));
+        grid->setFocusPolicy(Qt::StrongFocus);
+        auto* viewport = new QWidget(grid); // as a view's viewport, takes no keys itself
+        QPointer<QLineEdit> editor = new QLineEdit(viewport);
+        layout->addWidget(grid);
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        if (c.meanwhile == Meanwhile::EditorGone)
+            editor->setFocus();
+        else
+            window->findChild<QLineEdit*>(QStringLiteral("second"))->setFocus();
+
+        // The outer dialog, when there is one, is where the inner one is opened from.
+        QPointer<QDialog> outer;
+        if (c.meanwhile == Meanwhile::InsideADialog) {
+            outer = new QDialog(window);
+            auto* outerBox = new QLineEdit(outer);
+            outerBox->setObjectName(QStringLiteral("outerBox"));
+        }
+        QWidget* owner = outer                                  ? static_cast<QWidget*>(outer)
+                         : c.meanwhile == Meanwhile::WindowGone ? nullptr
+                                                                : window.data();
+        QPointer<QDialog> dialog = new QDialog(owner);
+        new QLineEdit(dialog);
+        QString afterInner;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isActiveWindow() || !QApplication::focusWidget())
+                return;
+            if (modal == outer && dialog && !dialog->isVisible() && afterInner.isEmpty()) {
+                afterInner = QStringLiteral("-");
+                QTimer::singleShot(0, outer, [&] {
+                    ui::execModal(dialog);
+                    QTest::qWait(20);
+                    afterInner = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+                    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : outer.data(),
+                                    Qt::Key_Escape);
+                });
+                return;
+            }
+            if (modal != dialog)
+                return;
+            switch (c.meanwhile) {
+            case Meanwhile::EditorGone:
+                delete editor;
+                break;
+            case Meanwhile::BoxChosen:
+                first->setFocus();
+                break;
+            case Meanwhile::WindowGone:
+                delete window;
+                break;
+            default:
+                break;
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        closer.start(20);
+        ui::setDialogService(nullptr);
+        if (outer) {
+            outer->findChild<QLineEdit*>()->setFocus();
+            ui::execModal(outer);
+        } else {
+            ui::execModal(dialog);
+        }
+        QTest::qWait(20);
+        ui::setDialogService(&scripted);
+        closer.stop();
+        if (c.meanwhile == Meanwhile::InsideADialog) {
+            EXPECT_EQ(afterInner, c.focused) << "after the inner dialog";
+            EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), "second")
+                << "after the outer one";
+        } else {
+            EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), c.focused);
+        }
+        EXPECT_EQ(window.isNull(), c.meanwhile == Meanwhile::WindowGone);
+        delete window;
+    }
 }
 
 TEST(Dispatcher, SilentAbortShowsNothingAndErrorsShowOneBoxThenTheLoopGoesOn)
