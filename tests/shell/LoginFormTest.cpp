@@ -88,6 +88,17 @@ int orphanAdjustments(const QString& database)
         .toInt();
 }
 
+/// A PC on a database awaiting the administrator's upgrade: told so, no log-in window, a refusal's
+/// status, and the planted row still there.
+void expectToldToAwaitTheUpgrade(const Started& started, const QString& database)
+{
+    EXPECT_FALSE(started.window);
+    EXPECT_FALSE(started.logInShown);
+    EXPECT_EQ(started.told.join('\n').toStdString(), core::askAdministratorToUpgrade().toStdString());
+    EXPECT_EQ(shell::exitStatus(), 1);
+    EXPECT_EQ(orphanAdjustments(database), 1);
+}
+
 class LoginForm : public ::testing::Test {
   protected:
     void SetUp() override
@@ -491,12 +502,7 @@ TEST_F(LoginForm, AClerksPCEndsOnADatabaseAwaitingTheAdministratorsUpgrade)
     owner.exec(QStringLiteral("UPDATE UPGRADE_STAMP SET STAMP = 'older/0.9.0.0/---'"));
     plantOrphanAdjustment(owner);
     {
-        const Started started = startAsAPersonDoes({QStringLiteral("tallyvo")});
-        EXPECT_FALSE(started.window);
-        EXPECT_FALSE(started.logInShown);
-        EXPECT_EQ(started.told.join('\n').toStdString(), core::askAdministratorToUpgrade().toStdString());
-        EXPECT_EQ(shell::exitStatus(), 1);
-        EXPECT_EQ(orphanAdjustments(database), 1);
+        expectToldToAwaitTheUpgrade(startAsAPersonDoes({QStringLiteral("tallyvo")}), database);
     }
     {
         testsupport::DialogScript script;
@@ -544,12 +550,7 @@ TEST_F(LoginForm, AClerksPCOnTheServerEndsWithARefusalsStatusOnADatabaseAwaiting
                   .arg(server, database, password, QLatin1String(core::kClientRole))
                   .toUtf8());
     cfg.close();
-    const Started started = startAsAPersonDoes({QStringLiteral("tallyvo")});
-    EXPECT_FALSE(started.window);
-    EXPECT_FALSE(started.logInShown);
-    EXPECT_EQ(started.told.join('\n').toStdString(), core::askAdministratorToUpgrade().toStdString());
-    EXPECT_EQ(shell::exitStatus(), 1);
-    EXPECT_EQ(orphanAdjustments(database), 1);
+    expectToldToAwaitTheUpgrade(startAsAPersonDoes({QStringLiteral("tallyvo")}), database);
     db::Connection check(testsupport::embeddedParams(database));
     EXPECT_EQ(check.scalar(QStringLiteral("SELECT STAMP FROM UPGRADE_STAMP")).toString(),
               QStringLiteral("older/0.9.0.0/---"))
