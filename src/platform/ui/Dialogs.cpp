@@ -50,6 +50,54 @@ QMessageBox::Icon qtIcon(Icon icon)
 
 QString buttonText(Button button);
 
+/// The control that takes the keys back in `window`: one the window gave them meanwhile (a refused box
+/// taking them back) keeps them; else the first of `chain` (the control that had them, then its parents)
+/// still shown that takes keys, a parent only if it takes the focus itself (a grid, not its viewport).
+QWidget* keysTarget(QWidget* window, const QList<QPointer<QWidget>>& chain)
+{
+    const auto takesKeys = [window](const QWidget* w) { return w && w != window && w->isVisible() && w->isEnabled(); };
+    if (QWidget* chosen = window->focusWidget(); takesKeys(chosen))
+        return chosen;
+    for (const QPointer<QWidget>& w : chain)
+        if (takesKeys(w) && (w == chain.constFirst() || w->focusPolicy() != Qt::NoFocus))
+            return w;
+    return nullptr;
+}
+
+/// Hands the keys back once more when the window under a closed dialog is next activated. A window
+/// manager activates it only after what followed the dialog ran, and that may take the control away
+/// (a record cancelled takes its line's cell editor): the toolkit would then give the keys to the
+/// window's first control (the main window's side strip), where the form's keys go nowhere.
+class KeysOnActivation final : public QObject {
+  public:
+    KeysOnActivation(QWidget* window, QList<QPointer<QWidget>> chain) : QObject(window), m_chain(std::move(chain))
+    {
+        // Only the last dialog's control counts.
+        for (QObject* child : window->children())
+            if (auto* earlier = dynamic_cast<KeysOnActivation*>(child); earlier && earlier != this)
+                earlier->deleteLater();
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowActivate || watched != parent())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
+            return false;
+        // Sent once the window is the active one and before the toolkit picks its focused control.
+        if (QWidget* target = keysTarget(window, m_chain))
+            target->setFocus(Qt::ActiveWindowFocusReason);
+        window->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+  private:
+    QList<QPointer<QWidget>> m_chain;
+};
+
 /// Puts the keyboard back where the user was typing once a dialog closes: without it the window
 /// manager may leave no widget focused, or hand the keys to the main window's first control, and the
 /// form's keys (F8 to save) would go nowhere. A control gone or hidden meanwhile (a grid's cell
@@ -81,19 +129,7 @@ class FocusReturn {
             return;
         if (const QWidget* modal = QApplication::activeModalWidget(); modal && modal != window)
             return;
-        const auto takesKeys = [window](const QWidget* w) {
-            return w && w != window && w->isVisible() && w->isEnabled();
-        };
-        // A control given the focus while the dialog was up (a refused box taking it back) keeps it.
-        QWidget* target = window->focusWidget();
-        if (!takesKeys(target)) {
-            target = nullptr;
-            for (const QPointer<QWidget>& w : std::as_const(m_chain))
-                if (takesKeys(w) && (w == m_chain.constFirst() || w->focusPolicy() != Qt::NoFocus)) {
-                    target = w;
-                    break;
-                }
-        }
+        QWidget* target = keysTarget(window, m_chain);
         // A form in a work area is its window's active child again, so that the form's keys reach it.
         for (QWidget* w = target; w; w = w->parentWidget())
             if (qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
@@ -103,11 +139,15 @@ class FocusReturn {
         window->activateWindow();
         if (target)
             target->setFocus(Qt::OtherFocusReason);
+        if (!window->isActiveWindow())
+            returnKeysOnActivation(window);
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
 
   private:
+    void returnKeysOnActivation(QWidget* window) { new KeysOnActivation(window, m_chain); }
+
     /// The focused control and its parents up to its window.
     QList<QPointer<QWidget>> m_chain;
 };

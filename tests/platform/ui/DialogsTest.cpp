@@ -390,6 +390,81 @@ TEST(Dialogs, ARealDialogGivesTheKeyboardBackWhereTheClerkWas)
     }
 }
 
+// A window system activates the window under a dialog only some time after the dialog closed (a
+// window manager hands the keys back), and what follows the dialog runs before that: a record
+// cancelled takes its line's cell editor away. Once the window is active the keys are where the clerk
+// was, as the dialog left them: the grid of the editor gone, not the window's first control; a control
+// the program gave the keys meanwhile keeps them.
+TEST(Dialogs, TheKeysStayWhereTheyWereUntilTheWindowIsActiveAgain)
+{
+    enum class After { Nothing, EditorGone, BoxChosen };
+    const struct {
+        const char* name;
+        After after;
+        const char* focused;
+    } cases[] = {
+        {"nothing", After::Nothing, "editor"},
+        {"the editor gone", After::EditorGone, "grid"},
+        {"a box given the keys", After::BoxChosen, "second"},
+    };
+    ui::DialogService& scripted = ui::dialogs();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        // The first control of the window, where the toolkit sends the keys of a window activated
+        // without a focused control (the main window's side strip).
+        for (const char* name : {"first", "second"}) {
+            auto* box = new QLineEdit(&window);
+            box->setObjectName(QLatin1String(name));
+            layout->addWidget(box);
+        }
+        auto* grid = new QWidget(&window);
+        grid->setObjectName(QStringLiteral("grid"));
+        grid->setFocusPolicy(Qt::StrongFocus);
+        auto* viewport = new QWidget(grid);
+        QPointer<QLineEdit> editor = new QLineEdit(viewport);
+        editor->setObjectName(QStringLiteral("editor"));
+        layout->addWidget(grid);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        editor->setFocus();
+
+        // A dialog run as the forms run theirs: it frees itself once closed.
+        auto* dialog = new QDialog(&window);
+        auto* dialogBox = new QLineEdit(dialog);
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() != dialog || !dialog->isActiveWindow())
+                return;
+            closer.stop();
+            // The dialog's window goes; no window has the keys until the window manager hands them on.
+            QApplication::setActiveWindow(nullptr);
+            QTest::keyClick(dialogBox, Qt::Key_Escape);
+        });
+        closer.start(20);
+        ui::setDialogService(nullptr);
+        ui::execModal(dialog);
+        ui::setDialogService(&scripted);
+        switch (c.after) {
+        case After::EditorGone:
+            editor->hide();
+            delete editor;
+            break;
+        case After::BoxChosen:
+            window.findChild<QLineEdit*>(QStringLiteral("second"))->setFocus();
+            break;
+        case After::Nothing:
+            break;
+        }
+        QApplication::setActiveWindow(&window);
+        QTest::qWait(20);
+        const QWidget* at = QApplication::focusWidget();
+        EXPECT_EQ(at ? at->objectName().toStdString() : std::string(), c.focused);
+    }
+}
+
 TEST(Dispatcher, SilentAbortShowsNothingAndErrorsShowOneBoxThenTheLoopGoesOn)
 {
     QApplication::setApplicationDisplayName(QStringLiteral("Tallyvo"));
