@@ -743,6 +743,49 @@ TEST_F(ByHand, AfterTheDateAndAccountPickersTheKeysAreBackWhereTheyWere)
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
 }
 
+// The code cell's menu, once an item of it was chosen by keys, still closes on Esc the next time it
+// opens, and the keyboard stays in the code cell: the form does not take the Esc as a step back.
+TEST_F(ByHand, EscClosesTheCodeMenuAfterAnItemOfItWasChosenByKeys)
+{
+    using testsupport::key;
+    testsupport::DialogScript script;
+    auto* form = dynamic_cast<document::TFormDocument*>(open(36));
+    ASSERT_NE(form, nullptr);
+    frameOf(form)->showMaximized();
+    settle();
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type(QStringLiteral("C001"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(form->linesGrid->selectedField()->fieldName(), "TEMPPRODID");
+    {
+        // 歷史商品, the menu's last item, reached by Up; the customer's history is empty (找不到該條件資料!),
+        // its picker closed by Esc.
+        const testsupport::KeysAtDialogs clerk({{QStringLiteral("QMessageBox"), {key(Qt::Key_Return)}},
+                                                {QStringLiteral("FormSearchStoryProd"), {key(Qt::Key_Escape)}}});
+        press(Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(form->PopupMenuProd->isVisible());
+        testsupport::pressAtWindow(Qt::Key_Up);
+        testsupport::pressAtWindow(Qt::Key_Return);
+    }
+    settle();
+    ASSERT_TRUE(form->linesGrid->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == form->linesGrid)
+        << nameOf(QApplication::focusWidget()).toStdString();
+    type(QStringLiteral("P0"));
+    press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(form->PopupMenuProd->isVisible());
+    testsupport::pressAtWindow(Qt::Key_Escape);
+    EXPECT_FALSE(form->PopupMenuProd->isVisible()) << "Esc closed the menu";
+    const QWidget* at = QApplication::focusWidget();
+    EXPECT_TRUE(at && form->linesGrid->isAncestorOf(at)) << nameOf(at).toStdString();
+    EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "TEMPPRODID");
+    EXPECT_EQ(form->linesGrid->editorText(), "P0") << "the typed code waits in its cell";
+    form->PopupMenuProd->hide();
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    press(Qt::Key_F9);
+}
+
 // Each kind of document as a clerk makes one: new, the header by Enter with the party typed where
 // it is asked for, two lines by code and quantity, save; opened again it shows the same figures.
 class DocumentPath : public ByHand, public ::testing::WithParamInterface<const document::DocumentKind*> {};

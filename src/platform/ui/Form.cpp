@@ -97,6 +97,10 @@ class KeyPreviewFilter : public QObject {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         auto* target = static_cast<QWidget*>(watched);
+        // A pop-up answers its own keys (Esc closes a menu), also one a form owns: a menu that an item
+        // was once chosen from by keys holds the focus itself while it is open.
+        if (target->window()->windowType() == Qt::Popup)
+            return false;
         QWidget* focus = QApplication::focusWidget();
         if (focus ? target != focus : !target->isWindow())
             return false; // the same event on its way up to the parents
