@@ -116,7 +116,7 @@ TFormMainErp::TFormMainErp(QWidget* parent)
     // focus before its offer, and waits for it to end before unpacking.
     auto* windowClass = new os::WindowClassServer(QStringLiteral("TFormMainErp"), this, this);
     windowClass->setRaiseHandler([this] {
-        showNormal();
+        os::showUnminimised(*this);
         raise();
     });
     MDIClient->setObjectName(QStringLiteral("MDIClient"));

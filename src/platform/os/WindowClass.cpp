@@ -85,7 +85,7 @@ void WindowClassServer::handle(QLocalSocket* s)
             if (m_onRaise) {
                 m_onRaise();
             } else if (m_window) {
-                m_window->showNormal();
+                showUnminimised(*m_window);
                 m_window->raise();
                 m_window->activateWindow();
             }
@@ -103,6 +103,12 @@ void WindowClassServer::handle(QLocalSocket* s)
         s->flush();
         s->waitForBytesWritten(500);
     }
+}
+
+void showUnminimised(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
 }
 
 bool windowExists(const QString& className)

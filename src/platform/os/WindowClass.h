@@ -43,6 +43,9 @@ class WindowClassServer : public QObject {
     std::function<bool()> m_onClose;
 };
 
+/// Shows a window out of the task bar as it was before it was minimised: a maximised one stays maximised.
+void showUnminimised(QWidget& window);
+
 /// True when a window of the class runs in this installation.
 bool windowExists(const QString& className);
 

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -261,6 +262,32 @@ TEST_F(MainWindow, ASecondClickLeavesAMaximisedWindowMaximised)
     EXPECT_FALSE(first->isMaximized());
     EXPECT_EQ(first->pos(), QPoint(0, 0));
     EXPECT_TRUE(second->isMaximized()) << "the window behind is left as it was";
+}
+
+// The update program brings the running program up before its offer: a window the clerk maximised
+// comes back maximised, also from the task bar, rather than restored to a size it is then saved at.
+TEST_F(MainWindow, ARaiseFromTheUpdaterLeavesAMaximisedWindowMaximised)
+{
+    openWindow();
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised" : "on the screen");
+        window->showMaximized();
+        if (minimised)
+            window->setWindowState(window->windowState() | Qt::WindowMinimized);
+        QCoreApplication::processEvents();
+        QLocalSocket updater;
+        updater.connectToServer(os::windowSocketName(QStringLiteral("TFormMainErp")));
+        ASSERT_TRUE(updater.waitForConnected(1000));
+        updater.write("raise\n");
+        updater.flush();
+        QDeadlineTimer deadline(5000);
+        while (!updater.canReadLine() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(updater.readLine().trimmed(), "ok");
+        EXPECT_TRUE(window->isMaximized());
+        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(window->isVisible());
+    }
 }
 
 TEST_F(MainWindow, FormsOfTheirOwnWindowAreCreatedAtEveryOpening)
