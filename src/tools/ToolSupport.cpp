@@ -40,7 +40,7 @@ std::unique_ptr<os::WindowClassServer> registerTool(const QString& className)
         return nullptr;
     server->setRaiseHandler([] {
         if (QWidget* w = frontWindow()) {
-            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            os::showUnminimised(*w);
             w->raise();
             w->activateWindow();
         }

@@ -140,14 +140,12 @@ class FocusReturn {
         if (target)
             target->setFocus(Qt::OtherFocusReason);
         if (!window->isActiveWindow())
-            returnKeysOnActivation(window);
+            new KeysOnActivation(window, m_chain);
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
 
   private:
-    void returnKeysOnActivation(QWidget* window) { new KeysOnActivation(window, m_chain); }
-
     /// The focused control and its parents up to its window.
     QList<QPointer<QWidget>> m_chain;
 };

@@ -2039,9 +2039,11 @@ TEST_F(PayForm, AReceiptFoundAgainShowsItsPaidFiguresWithTheirThousands)
     EXPECT_EQ(paid(again), asSaved);
     again.documentPages->setCurrentWidget(again.chequeGrid->parentWidget());
     const widgets::DataSetModel* cheques = again.chequeGrid->dataModel();
-    for (int c = 0; c < cheques->columnCount(); ++c)
-        if (cheques->fieldAt(c) && cheques->fieldAt(c)->fieldName() == QLatin1String("AMT"))
+    for (int c = 0; c < cheques->columnCount(); ++c) {
+        if (cheques->fieldAt(c) && cheques->fieldAt(c)->fieldName() == QLatin1String("AMT")) {
             EXPECT_EQ(cheques->data(cheques->index(0, c), Qt::DisplayRole).toString(), QStringLiteral("3,150"));
+        }
+    }
     testsupport::screenshot(&again, QStringLiteral("receipt_found_again"));
     script.expectMessage(financetest::kDeleteQuestion, ui::Yes);
     press(Qt::Key_F6);
