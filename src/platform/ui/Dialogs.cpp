@@ -140,12 +140,14 @@ class FocusReturn {
         if (target)
             target->setFocus(Qt::OtherFocusReason);
         if (!window->isActiveWindow())
-            new KeysOnActivation(window, m_chain);
+            returnKeysOnActivation(window);
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
 
   private:
+    void returnKeysOnActivation(QWidget* window) { new KeysOnActivation(window, m_chain); }
+
     /// The focused control and its parents up to its window.
     QList<QPointer<QWidget>> m_chain;
 };
