@@ -8,7 +8,7 @@ PKGS=(
   libopencc-dev opencc libxlsxwriter-dev libcurl4-openssl-dev libarchive-dev libsodium-dev
   zlib1g-dev libjpeg-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk xvfb xauth libxcb1-dev
   poppler-utils python3-openpyxl zbar-tools
   unixodbc-dev tdsodbc libsqliteodbc
 )

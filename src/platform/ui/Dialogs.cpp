@@ -6,6 +6,7 @@
 #include "platform/ui/EditMask.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Mdi.h"
+#include "platform/ui/TypeAhead.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -141,15 +142,25 @@ class FocusReturn {
             target->setFocus(Qt::OtherFocusReason);
         if (!window->isActiveWindow())
             returnKeysOnActivation(window);
+        if (m_typeAhead)
+            m_typeAhead->setKeysWindow(window);
     }
     FocusReturn(const FocusReturn&) = delete;
     FocusReturn& operator=(const FocusReturn&) = delete;
+
+    /// Runs the dialog; what is typed on as it closes follows the keys back.
+    int exec(QDialog& dialog)
+    {
+        m_typeAhead.emplace(dialog);
+        return dialog.exec();
+    }
 
   private:
     void returnKeysOnActivation(QWidget* window) { new KeysOnActivation(window, m_chain); }
 
     /// The focused control and its parents up to its window.
     QList<QPointer<QWidget>> m_chain;
+    std::optional<TypeAheadWatch> m_typeAhead;
 };
 
 bool keptAbove(const QWidget* window)
@@ -210,7 +221,7 @@ class QtDialogService final : public DialogService {
         for (const auto& [ours, theirs] : map)
             if (r.defaultButton == ours)
                 box.setDefaultButton(theirs);
-        const int answer = box.exec();
+        const int answer = focus.exec(box);
         for (const auto& [ours, theirs] : map)
             if (answer == theirs)
                 return ours;
@@ -245,7 +256,7 @@ class QtDialogService final : public DialogService {
         QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
         layout->addWidget(buttons);
         d.setMinimumWidth(320);
-        if (d.exec() != QDialog::Accepted)
+        if (focus.exec(d) != QDialog::Accepted)
             return std::nullopt;
         return mask.isEmpty() ? edit->text() : mask.textFromDisplay(edit->displayText());
     }
@@ -264,7 +275,7 @@ class QtDialogService final : public DialogService {
             d.setDefaultSuffix(r.defaultExt);
         if (!r.fileName.isEmpty())
             d.selectFile(r.fileName);
-        if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        if (focus.exec(d) != QDialog::Accepted || d.selectedFiles().isEmpty())
             return {};
         return d.selectedFiles().constFirst();
     }
@@ -273,7 +284,7 @@ class QtDialogService final : public DialogService {
     {
         FocusReturn focus(dialog.parentWidget());
         keepAboveWithOwner(dialog);
-        return dialog.exec();
+        return focus.exec(dialog);
     }
 };
 
