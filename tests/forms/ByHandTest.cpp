@@ -737,6 +737,26 @@ TEST_F(ByHand, AfterTheDateAndAccountPickersTheKeysAreBackWhereTheyWere)
         EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "ACCOUNT_ID");
         EXPECT_EQ(form->CDS_DataSub->fieldByName(QStringLiteral("ACCOUNT_ID"))->asString(), account);
     }
+    // The date's "..." clicked while an account is being typed in its cell: the cell's editor closes as
+    // the picker takes the keyboard, and the keys come back to the lines, not to the form's first control.
+    for (const bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "window manager" : "no window manager");
+        while (form->linesGrid->isEditingCell() && !form->linesGrid->editorText().isEmpty())
+            press(Qt::Key_Backspace);
+        type(first);
+        ASSERT_TRUE(form->linesGrid->isEditingCell());
+        {
+            const testsupport::KeysAtDialogs clerk({{QStringLiteral("FormGetDate"), {key(Qt::Key_Escape)}}});
+            click(form->voucherDateButton);
+        }
+        if (windowManager)
+            QApplication::setActiveWindow(window.get());
+        settle();
+        const QWidget* at = QApplication::focusWidget();
+        EXPECT_TRUE(at && (at == form->linesGrid || form->linesGrid->isAncestorOf(at))) << nameOf(at).toStdString();
+        EXPECT_EQ(form->linesGrid->selectedField()->fieldName(), "ACCOUNT_ID");
+        EXPECT_EQ(form->CDS_DataSub->fieldByName(QStringLiteral("ACCOUNT_ID"))->asString(), first);
+    }
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     press(Qt::Key_F9);
     EXPECT_EQ(script.pending(), 0) << "F9 reached the form";

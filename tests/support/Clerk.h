@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -364,7 +365,9 @@ class KeysAtDialogs {
         }
         if (m_answers.empty() || (m_answers.front().dialog != nameOf(*dialog) &&
                                   m_answers.front().dialog != QLatin1String(dialog->metaObject()->className()))) {
-            ADD_FAILURE() << "a dialog not expected: " << nameOf(*dialog).toStdString();
+            const auto* box = qobject_cast<QMessageBox*>(dialog);
+            ADD_FAILURE() << "a dialog not expected: " << nameOf(*dialog).toStdString() << ' '
+                          << (box ? box->text().toStdString() : std::string());
             dialog->reject();
             return;
         }

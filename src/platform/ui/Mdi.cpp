@@ -15,8 +15,67 @@
 
 namespace ui {
 
+namespace {
+
+/// A click on something in a form that takes no focus (a speed button, a label, a panel) leaves the
+/// keys with the control the clerk was typing in. The toolkit hands them to the first parent that
+/// takes a click's focus, in a work area the form's frame, where the form's keys reach no control
+/// (and a grid's cell editor closes on the way): the control, or the nearest of its parents that takes
+/// keys (the grid), has them back before the click is handled. A click on the frame itself, or into a
+/// form behind, moves the keys as ever.
+class ClickLeavesTheKeys final : public QObject {
+  public:
+    static void install()
+    {
+        static ClickLeavesTheKeys* filter = nullptr;
+        if (!filter && qApp) {
+            filter = new ClickLeavesTheKeys;
+            filter->setParent(qApp);
+            qApp->installEventFilter(filter);
+            QObject::connect(qApp, &QApplication::focusChanged, filter, &ClickLeavesTheKeys::noteFocus);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !event->spontaneous() ||
+            !watched->isWidgetType())
+            return false;
+        auto* frame = qobject_cast<QMdiSubWindow*>(QApplication::focusWidget());
+        const auto* clicked = static_cast<QWidget*>(watched);
+        if (!frame || !frame->isAncestorOf(clicked) || m_typing.isEmpty() ||
+            !frame->isAncestorOf(m_typing.constFirst()))
+            return false;
+        for (const QPointer<QWidget>& w : std::as_const(m_typing))
+            if (w && w != frame && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w == m_typing.constFirst() || w->focusPolicy() != Qt::NoFocus)) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+        return false;
+    }
+
+  private:
+    /// The control with the keys and its parents, kept while the keys are on a form's frame.
+    void noteFocus(QWidget* /*old*/, QWidget* now)
+    {
+        if (!now || qobject_cast<QMdiSubWindow*>(now))
+            return;
+        m_typing.clear();
+        for (QWidget* w = now; w && !w->isWindow(); w = w->parentWidget())
+            m_typing.append(w);
+    }
+
+    QList<QPointer<QWidget>> m_typing;
+};
+
+} // namespace
+
 void installMdiHooks(QMdiArea* area)
 {
+    ClickLeavesTheKeys::install();
     if (area->property("tallyvoMdiHooks").toBool())
         return;
     area->setProperty("tallyvoMdiHooks", true);
