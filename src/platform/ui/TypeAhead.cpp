@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <ranges>
 #include <vector>
 
 #include <xcb/xproto.h>
@@ -36,7 +35,9 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
         std::erase_if(m_dialogs, [&](const Dialog& d) { return d.widget == &dialog; });
         constexpr std::size_t kKept = 8;
         if (m_dialogs.size() >= kKept)
-            if (auto oldest = std::ranges::find_if(m_dialogs, &Dialog::closed); oldest != m_dialogs.end())
+            if (auto oldest =
+                    std::find_if(m_dialogs.begin(), m_dialogs.end(), [](const Dialog& d) { return d.closed; });
+                oldest != m_dialogs.end())
                 m_dialogs.erase(oldest);
         m_dialogs.push_back({&dialog, &dialog, dialog.internalWinId(), {}, false});
     }
@@ -94,7 +95,8 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE)
             return false;
         auto* key = static_cast<xcb_key_press_event_t*>(message); // a release has the same layout
-        for (const Dialog& d : std::ranges::reverse_view(m_dialogs)) {
+        for (auto it = m_dialogs.rbegin(); it != m_dialogs.rend(); ++it) {
+            const Dialog& d = *it;
             if (!d.closed || d.window != key->event || (d.widget && d.widget->isVisible()))
                 continue;
             const QWidget* to = d.keysWindow ? d.keysWindow.data() : QApplication::activeWindow();
