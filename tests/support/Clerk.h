@@ -32,6 +32,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <algorithm>
 #include <vector>
 
 // What a clerk does at the screen, as every form test does it: keys where the keyboard sends them,
@@ -356,8 +357,12 @@ class KeysAtDialogs {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
-        if (dialog == m_answered) {
-            if (m_since.elapsed() > 5000) {
+        // A dialog whose strokes are still being played, while a dialog they opened is answered too.
+        std::erase_if(m_answered, [](const Answering& a) { return !a.dialog; });
+        if (const auto it = std::find_if(m_answered.begin(), m_answered.end(),
+                                         [dialog](const Answering& a) { return a.dialog == dialog; });
+            it != m_answered.end()) {
+            if (it->since.elapsed() > 5000) {
                 ADD_FAILURE() << "the keys left " << nameOf(*dialog).toStdString() << " open";
                 dialog->reject();
             }
@@ -373,11 +378,13 @@ class KeysAtDialogs {
         }
         const Answer answer = m_answers.front();
         m_answers.pop_front();
-        m_answered = dialog;
-        m_since.start();
+        m_answered.push_back({dialog, {}});
+        m_answered.back().since.start();
         // Closed, the same dialog may come up again and is answered afresh.
         QObject::connect(
-            dialog, &QDialog::finished, dialog, [this] { m_answered = nullptr; }, Qt::SingleShotConnection);
+            dialog, &QDialog::finished, dialog,
+            [this, dialog] { std::erase_if(m_answered, [dialog](const Answering& a) { return a.dialog == dialog; }); },
+            Qt::SingleShotConnection);
         // Played outside this timer's turn, so that a dialog the strokes open is watched as well.
         QTimer::singleShot(0, dialog, [answer] {
             for (const Stroke& s : answer.strokes) {
@@ -393,10 +400,14 @@ class KeysAtDialogs {
         return dialog.objectName().isEmpty() ? QLatin1String(dialog.metaObject()->className()) : dialog.objectName();
     }
 
+    struct Answering {
+        QPointer<QDialog> dialog;
+        QElapsedTimer since;
+    };
+
     std::deque<Answer> m_answers;
     ui::DialogService* m_previous;
-    QPointer<QDialog> m_answered;
-    QElapsedTimer m_since;
+    std::vector<Answering> m_answered;
     QTimer m_watch;
 };
 
