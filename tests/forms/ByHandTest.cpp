@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -761,6 +762,97 @@ TEST_F(ByHand, AfterTheDateAndAccountPickersTheKeysAreBackWhereTheyWere)
     press(Qt::Key_F9);
     EXPECT_EQ(script.pending(), 0) << "F9 reached the form";
     EXPECT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse);
+}
+
+// A goods receipt left while a line's quantity is being typed, for a voucher beside it, and come back
+// to by a click on one of its labels, on its frame's title bar, or by Ctrl+Tab (the two side by side,
+// or maximised): the keys are back on the line's quantity, where the next digit goes, not on the
+// form's first control or on a header field the toolkit remembers.
+TEST_F(ByHand, AFormLeftWhileALineWasTypedGetsTheKeysBackOnTheLine)
+{
+    session->exec(
+        QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, TAX_FLAG) VALUES ('S001', '永信工具', '0')"));
+    testsupport::DialogScript script;
+    auto* voucher = dynamic_cast<finance::TFormAccountVoucher*>(open(66));
+    auto* receipt = dynamic_cast<document::TFormDocument*>(open(31));
+    ASSERT_TRUE(voucher && receipt);
+    const auto labelOf = [](QWidget* form, const QString& text) {
+        for (QLabel* l : form->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == text)
+                return l;
+        ADD_FAILURE() << text.toStdString();
+        return static_cast<QLabel*>(nullptr);
+    };
+    const auto titleBar = [](QMdiSubWindow* frame) { return QPoint(frame->width() / 2, 8); };
+    enum class Way { Label, TitleBar, CtrlTab };
+    const struct {
+        bool maximised;
+        Way way;
+        const char* name;
+    } cases[] = {{false, Way::Label, "side by side, a label"},
+                 {false, Way::TitleBar, "side by side, the title bar"},
+                 {false, Way::CtrlTab, "side by side, Ctrl+Tab"},
+                 {true, Way::CtrlTab, "maximised, Ctrl+Tab"}};
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type(QStringLiteral("S001"));
+    press(Qt::Key_Return);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (QMdiSubWindow* frame : {frameOf(voucher), frameOf(receipt)}) {
+            if (c.maximised)
+                frame->showMaximized();
+            else
+                frame->showNormal();
+        }
+        if (!c.maximised) {
+            frameOf(voucher)->setGeometry(0, 0, 660, 600);
+            frameOf(receipt)->setGeometry(680, 0, 660, 600);
+        }
+        window->MDIClient->setActiveSubWindow(frameOf(receipt));
+        receipt->linesGrid->setFocus();
+        settle();
+        // A new line's code, then its quantity half typed.
+        while (receipt->linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"))
+            press(Qt::Key_Return);
+        type(QStringLiteral("P001"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(receipt->linesGrid->selectedField()->fieldName(), "V_QTY");
+        type(QStringLiteral("6"));
+        ASSERT_TRUE(receipt->linesGrid->isEditingCell());
+        if (c.way == Way::CtrlTab)
+            press(Qt::Key_Tab, Qt::ControlModifier);
+        else
+            click(labelOf(voucher, QStringLiteral("單據日期")));
+        ASSERT_EQ(window->MDIClient->activeSubWindow(), frameOf(voucher));
+        switch (c.way) {
+        case Way::Label:
+            click(labelOf(receipt, QStringLiteral("廠商代號")));
+            break;
+        case Way::TitleBar:
+            click(frameOf(receipt), titleBar(frameOf(receipt)));
+            break;
+        case Way::CtrlTab:
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            break;
+        }
+        settle();
+        ASSERT_EQ(window->MDIClient->activeSubWindow(), frameOf(receipt));
+        const QWidget* at = QApplication::focusWidget();
+        EXPECT_TRUE(at && (at == receipt->linesGrid || receipt->linesGrid->isAncestorOf(at)))
+            << nameOf(at).toStdString();
+        type(QStringLiteral("2"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(receipt->CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->asString(), "2");
+        EXPECT_EQ(receipt->CDS_DataMaster->fieldByName(QStringLiteral("SUPP_CORP_ID"))->asString(), "S001");
+        // On to the next line's code.
+        for (int cells = 0; receipt->linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"); ++cells) {
+            ASSERT_LT(cells, 6);
+            press(Qt::Key_Return);
+        }
+    }
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    press(Qt::Key_F9);
 }
 
 // The code cell's menu, once an item of it was chosen by keys, still closes on Esc the next time it

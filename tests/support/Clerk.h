@@ -29,10 +29,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 #include <initializer_list>
-#include <algorithm>
 #include <vector>
 
 // What a clerk does at the screen, as every form test does it: keys where the keyboard sends them,

@@ -6,83 +6,163 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 
 namespace ui {
 
 namespace {
 
-/// A click on something in a form that takes no focus (a speed button, a label, a panel) leaves the
-/// keys with the control the clerk was typing in. The toolkit hands them to the first parent that
-/// takes a click's focus, in a work area the form's frame, where the form's keys reach no control
-/// (and a grid's cell editor closes on the way): the control, or the nearest of its parents that takes
-/// keys (the grid), has them back before the click is handled. A click on the frame itself, or into a
-/// form behind, moves the keys as ever.
-class ClickLeavesTheKeys final : public QObject {
+/// Each form in a work area gets the keys back where the clerk left them. The toolkit hands a form's
+/// keys to its frame on a click on something that takes no focus (a speed button, a label, the title
+/// bar) and, as the form comes forward again, to the control it remembers: a grid cell's editor closed
+/// as the keys left, so that is the form's first control, or a header field of long before, where the
+/// next digit would change a salesperson's code. The control the keys left the form from, or the
+/// nearest of its parents that takes keys (the grid), has them back: at once for a click in the form
+/// that has them, after the toolkit's own choice for a form coming forward. A control the clerk
+/// clicked, or tabbed to, keeps them.
+class KeysInForms final : public QObject {
   public:
     static void install()
     {
-        static ClickLeavesTheKeys* filter = nullptr;
-        if (!filter && qApp) {
-            filter = new ClickLeavesTheKeys;
-            filter->setParent(qApp);
-            qApp->installEventFilter(filter);
-            QObject::connect(qApp, &QApplication::focusChanged, filter, &ClickLeavesTheKeys::noteFocus);
+        static KeysInForms* keys = nullptr;
+        if (!keys && qApp) {
+            keys = new KeysInForms;
+            keys->setParent(qApp);
+            qApp->installEventFilter(keys);
+            QObject::connect(qApp, &QApplication::focusChanged, keys, &KeysInForms::noteFocus);
         }
+    }
+
+    /// After a form came forward: the keys go back where they were in it, unless the clerk put them.
+    static void formActivated(QMdiSubWindow* frame)
+    {
+        QTimer::singleShot(0, frame, [frame] {
+            if (!keys())
+                return;
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == frame || (frame->isAncestorOf(focus) && !keys()->m_clerkPutTheKeys))
+                handBack(frame);
+            else if (frame->isAncestorOf(focus))
+                remember(frame, focus);
+        });
     }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (type == QEvent::FocusIn && watched->isWidgetType()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            m_clerkPutTheKeys = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                                reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+            return false;
+        }
         if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !event->spontaneous() ||
             !watched->isWidgetType())
             return false;
+        // The press has given the keys to the frame of the form clicked in: back before it is handled.
         auto* frame = qobject_cast<QMdiSubWindow*>(QApplication::focusWidget());
-        const auto* clicked = static_cast<QWidget*>(watched);
-        if (!frame || !frame->isAncestorOf(clicked) || m_typing.isEmpty() ||
-            !frame->isAncestorOf(m_typing.constFirst()))
-            return false;
-        for (const QPointer<QWidget>& w : std::as_const(m_typing))
-            if (w && w != frame && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-                (w == m_typing.constFirst() || w->focusPolicy() != Qt::NoFocus)) {
-                w->setFocus(Qt::MouseFocusReason);
-                break;
-            }
+        if (frame && frame != watched && frame->isAncestorOf(static_cast<QWidget*>(watched)))
+            handBack(frame);
         return false;
     }
 
   private:
-    /// The control with the keys and its parents, kept while the keys are on a form's frame.
-    void noteFocus(QWidget* /*old*/, QWidget* now)
+    /// The control with the keys and its parents up to its form's frame.
+    class KeysLeft final : public QObject {
+      public:
+        using QObject::QObject;
+        QList<QPointer<QWidget>> chain;
+    };
+
+    static KeysInForms*& keys()
     {
-        if (!now || qobject_cast<QMdiSubWindow*>(now))
-            return;
-        m_typing.clear();
-        for (QWidget* w = now; w && !w->isWindow(); w = w->parentWidget())
-            m_typing.append(w);
+        static KeysInForms* instance = nullptr;
+        return instance;
+    }
+    KeysInForms() { keys() = this; }
+    ~KeysInForms() override { keys() = nullptr; }
+
+    static KeysLeft* keysLeft(const QMdiSubWindow* frame)
+    {
+        for (QObject* child : frame->children())
+            if (auto* left = dynamic_cast<KeysLeft*>(child))
+                return left;
+        return nullptr;
     }
 
-    QList<QPointer<QWidget>> m_typing;
+    /// The frame of the form a control is in; none for a dialog's control, a window of its own.
+    static QMdiSubWindow* frameOf(QWidget* w)
+    {
+        for (; w && !w->isWindow(); w = w->parentWidget())
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(w))
+                return frame;
+        return nullptr;
+    }
+
+    /// Remembers where the keys are in a form, as the clerk sees them: moved within the form, or put
+    /// there by the clerk (a click, Tab). Not the toolkit's own pick as a form comes forward, nor where
+    /// it moves them off a control being hidden (a cell's editor closing, a maximised form's frame as
+    /// Ctrl+Tab changes forms).
+    void noteFocus(QWidget* old, QWidget* now)
+    {
+        if (old && !old->isVisible())
+            return;
+        QMdiSubWindow* frame = now && !qobject_cast<QMdiSubWindow*>(now) ? frameOf(now) : nullptr;
+        if (!frame || !frame->isVisible() || !now->isVisible())
+            return;
+        if (m_clerkPutTheKeys || (old && old != frame && frame->isAncestorOf(old)))
+            remember(frame, now);
+    }
+
+    static void remember(QMdiSubWindow* frame, QWidget* control)
+    {
+        KeysLeft* left = keysLeft(frame);
+        if (!left)
+            left = new KeysLeft(frame);
+        left->chain.clear();
+        for (QWidget* w = control; w && w != frame; w = w->parentWidget())
+            left->chain.append(w);
+    }
+
+    static void handBack(QMdiSubWindow* frame)
+    {
+        const KeysLeft* left = keysLeft(frame);
+        if (!left || left->chain.isEmpty())
+            return;
+        for (const QPointer<QWidget>& w : left->chain)
+            if (w && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+                (w == left->chain.constFirst() || w->focusPolicy() != Qt::NoFocus)) {
+                if (!w->hasFocus())
+                    w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    }
+
+    bool m_clerkPutTheKeys = false;
 };
 
 } // namespace
 
 void installMdiHooks(QMdiArea* area)
 {
-    ClickLeavesTheKeys::install();
+    KeysInForms::install();
     if (area->property("tallyvoMdiHooks").toBool())
         return;
     area->setProperty("tallyvoMdiHooks", true);
     QObject::connect(area, &QMdiArea::subWindowActivated, area, guard([](QMdiSubWindow* sub) {
-                         if (sub)
-                             if (auto* form = qobject_cast<Form*>(sub->widget()))
-                                 form->notifyActivated();
+                         if (!sub)
+                             return;
+                         KeysInForms::formActivated(sub);
+                         if (auto* form = qobject_cast<Form*>(sub->widget()))
+                             form->notifyActivated();
                      }));
 }
 
