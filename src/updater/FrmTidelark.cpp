@@ -300,6 +300,15 @@ void TFormTidelark::unpackWhenClosed()
 {
     if (os::windowExists(kMainClass)) {
         ui::showWarning(QStringLiteral("請先關閉主系統"), windowTitle());
+        // The clerk goes to the main program now: it gets the keys (Alt+F4 closes it, not this
+        // window), and its own questions as it closes (save the record?) are not hidden under this one.
+        if (windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            setAttribute(Qt::WA_ShowWithoutActivating, true);
+            show();
+            setAttribute(Qt::WA_ShowWithoutActivating, false);
+        }
+        os::raiseWindow(kMainClass, 1000);
         waitTimer->setInterval(1000);
         waitTimer->start();
         return;

@@ -280,17 +280,26 @@ TEST_F(Tidelark, DownloadsWaitsForTheMainProgramUnpacksAndRestarts)
     QWidget mainWindow;
     auto mainClass = std::make_unique<os::WindowClassServer>("TFormMainErp", &mainWindow);
     ASSERT_TRUE(mainClass->isListening());
+    int raised = 0;
+    mainClass->setRaiseHandler([&] { ++raised; });
 
     testsupport::DialogScript script;
     acceptOffer(script);
     script.expectMessage(QStringLiteral("檔案下載完成..."));
     script.expectMessage(QStringLiteral("請先關閉主系統"));
     TFormTidelark form({});
+    ASSERT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QList<int> progress;
     QObject::connect(form.progressBar, &QProgressBar::valueChanged, [&](int v) { progress << v; });
     form.show();
     pumpUntil([&] { return form.waitTimer->isActive(); });
     ASSERT_TRUE(form.waitTimer->isActive());
+    // Told to close the main program, the clerk is handed over to it (raised with the offer, and again
+    // now), and this window, still shown, no longer covers the main program's questions as it closes.
+    pumpUntil([&] { return raised == 2; });
+    EXPECT_EQ(raised, 2);
+    EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(form.isVisible());
 
     EXPECT_EQ(form.newVersionEdit->text(), "3.2.0.0");
     EXPECT_TRUE(QRegularExpression("^/tallyvo/download\\.php\\?file_id=4711&&downtime=\\d{17}$")
