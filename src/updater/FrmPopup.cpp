@@ -1,5 +1,7 @@
 #include "updater/FrmPopup.h"
 
+#include "platform/ui/Dialogs.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -63,7 +65,7 @@ void TFormPopup::declineOffer()
 void TFormPopup::showEvent(QShowEvent* event)
 {
     m_answer = false;
-    move(10, 10);
+    ui::placeFrameAt(*this, QPoint(10, 10));
     QDialog::showEvent(event);
 }
 

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -331,6 +332,24 @@ void setDialogService(DialogService* service)
     localService() = service;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->setProperty(kServiceProperty, QVariant::fromValue(reinterpret_cast<quintptr>(service)));
+}
+
+void placeFrameAt(QWidget& window, QPoint topLeft)
+{
+    window.move(topLeft);
+    // Placed again once framed, the frame is where the inside was asked to be. A window system that
+    // frames nothing (or a frame already known) leaves the first placing as it is.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [poll, topLeft, w = &window, tries = 25]() mutable {
+        const bool framed = w->frameGeometry().topLeft() != w->geometry().topLeft();
+        if (framed)
+            w->move(topLeft);
+        if (framed || --tries <= 0) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
 }
 
 QString applicationTitle()
