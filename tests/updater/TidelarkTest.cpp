@@ -638,14 +638,16 @@ TEST_F(Tidelark, EveryBoxOpensAboveTheUpdatersWindowWhicheverWindowIsActive)
                 EXPECT_TRUE(seen[i].text.contains(c.boxes[i])) << seen[i].text.toStdString();
                 EXPECT_TRUE(seen[i].owned) << seen[i].text.toStdString();
                 // The main program's window, raised with the offer, is a window of this process here.
-                if (!anotherWindowActive && c.path != Path::WaitsForTheMainProgram)
+                if (!anotherWindowActive && c.path != Path::WaitsForTheMainProgram) {
                     EXPECT_TRUE(seen[i].ownedByTheUpdater) << seen[i].text.toStdString();
+                }
                 EXPECT_TRUE(seen[i].keptAbove) << seen[i].text.toStdString();
             }
-            if (c.path == Path::WaitsForTheMainProgram)
+            if (c.path == Path::WaitsForTheMainProgram) {
                 EXPECT_EQ(restartsAfterWaiting(), QStringList{"[\"u\"]"});
-            else
+            } else {
                 EXPECT_TRUE(restarts().isEmpty());
+            }
             os::requestClose("TFormTallyvo", 3000);
             QFile::remove(dir + "/tallyvo.log");
             os::writeText(dir + "/rtm/a.rtm", "old\n");
