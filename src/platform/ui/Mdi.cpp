@@ -140,7 +140,9 @@ class KeysInForms final : public QObject {
         for (const QPointer<QWidget>& w : left->chain)
             if (w && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
                 (w == left->chain.constFirst() || w->focusPolicy() != Qt::NoFocus)) {
-                if (!w->hasFocus())
+                // Keys already in it (a cell the grid opened meanwhile) stay where they are.
+                const QWidget* focus = QApplication::focusWidget();
+                if (focus != w && !w->isAncestorOf(focus))
                     w->setFocus(Qt::OtherFocusReason);
                 return;
             }
