@@ -855,6 +855,64 @@ TEST_F(ByHand, AFormLeftWhileALineWasTypedGetsTheKeysBackOnTheLine)
     press(Qt::Key_F9);
 }
 
+// A line's quantity being typed, and the form's own frame used: its title bar clicked, maximised and
+// restored (what its buttons do): the keys stay on the line, not on the form's first control or on the
+// purchaser's box, where the next digit would change who bought.
+TEST_F(ByHand, TheFormsOwnFrameUsedWhileALineIsTypedLeavesTheKeysOnTheLine)
+{
+    session->exec(
+        QStringLiteral("INSERT INTO SUPPLIER (CORP_ID, CORP_NAME, TAX_FLAG) VALUES ('S001', '永信工具', '0')"));
+    testsupport::DialogScript script;
+    auto* receipt = dynamic_cast<document::TFormDocument*>(open(31));
+    ASSERT_NE(receipt, nullptr);
+    QMdiSubWindow* frame = frameOf(receipt);
+    frame->showNormal();
+    frame->setGeometry(0, 0, 900, 600);
+    settle();
+    press(Qt::Key_F5);
+    press(Qt::Key_Return);
+    type(QStringLiteral("S001"));
+    press(Qt::Key_Return);
+    const QString buyer = receipt->CDS_DataMaster->fieldByName(QStringLiteral("EMPLOYEE_ID"))->asString();
+    enum class Use { TitleBar, Maximise, Restore };
+    for (const auto& [use, name] : {std::pair{Use::TitleBar, "its title bar clicked"},
+                                    std::pair{Use::Maximise, "maximised"}, std::pair{Use::Restore, "restored"}}) {
+        SCOPED_TRACE(name);
+        while (receipt->linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"))
+            press(Qt::Key_Return);
+        type(QStringLiteral("P001"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(receipt->linesGrid->selectedField()->fieldName(), "V_QTY");
+        type(QStringLiteral("6"));
+        ASSERT_TRUE(receipt->linesGrid->isEditingCell());
+        switch (use) {
+        case Use::TitleBar:
+            click(frame, QPoint(frame->width() / 2, 8));
+            break;
+        case Use::Maximise:
+            frame->showMaximized();
+            break;
+        case Use::Restore:
+            frame->showNormal();
+            break;
+        }
+        settle();
+        const QWidget* at = QApplication::focusWidget();
+        EXPECT_TRUE(at && (at == receipt->linesGrid || receipt->linesGrid->isAncestorOf(at)))
+            << nameOf(at).toStdString();
+        type(QStringLiteral("2"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(receipt->CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->asString(), "2");
+        EXPECT_EQ(receipt->CDS_DataMaster->fieldByName(QStringLiteral("EMPLOYEE_ID"))->asString(), buyer);
+        for (int cells = 0; receipt->linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"); ++cells) {
+            ASSERT_LT(cells, 6);
+            press(Qt::Key_Return);
+        }
+    }
+    script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
+    press(Qt::Key_F9);
+}
+
 // The code cell's menu, once an item of it was chosen by keys, still closes on Esc the next time it
 // opens, and the keyboard stays in the code cell: the form does not take the Esc as a step back.
 TEST_F(ByHand, EscClosesTheCodeMenuAfterAnItemOfItWasChosenByKeys)

@@ -54,6 +54,21 @@ class KeysInForms final : public QObject {
         });
     }
 
+    /// After a form is maximised, restored or brought back from its icon: the toolkit moves the keys off
+    /// a frame it hides for the change to the next control of its chain, the clerk chose none of it.
+    static void frameStateChanged(QMdiSubWindow* frame, Qt::WindowStates before, Qt::WindowStates now)
+    {
+        const Qt::WindowStates sizes = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+        if (!((before ^ now) & sizes) || (now & Qt::WindowMinimized))
+            return;
+        QTimer::singleShot(0, frame, [frame] {
+            const QWidget* focus = QApplication::focusWidget();
+            if (frame->mdiArea() && frame->mdiArea()->activeSubWindow() == frame &&
+                (focus == frame || frame->isAncestorOf(focus)))
+                handBack(frame);
+        });
+    }
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -67,9 +82,14 @@ class KeysInForms final : public QObject {
         if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !event->spontaneous() ||
             !watched->isWidgetType())
             return false;
-        // The press has given the keys to the frame of the form clicked in: back before it is handled.
-        auto* frame = qobject_cast<QMdiSubWindow*>(QApplication::focusWidget());
-        if (frame && frame != watched && frame->isAncestorOf(static_cast<QWidget*>(watched)))
+        // The press has given the keys to the frame of the form clicked in (its title bar, or something
+        // in it that takes no focus), or the toolkit went on to a control of its own choosing: back
+        // before the click is handled. A control the click put the keys in keeps them.
+        auto* frame = qobject_cast<QMdiSubWindow*>(watched);
+        if (!frame)
+            frame = frameOf(static_cast<QWidget*>(watched));
+        const QWidget* focus = QApplication::focusWidget();
+        if (frame && (focus == frame || (frame->isAncestorOf(focus) && !m_clerkPutTheKeys)))
             handBack(frame);
         return false;
     }
@@ -237,6 +257,9 @@ QMdiSubWindow* addMdiChild(QMdiArea* area, Form* form)
     form->create();
     QMdiSubWindow* sub = area->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(
+        sub, &QMdiSubWindow::windowStateChanged, sub,
+        [sub](Qt::WindowStates before, Qt::WindowStates now) { KeysInForms::frameStateChanged(sub, before, now); });
     sub->setWindowTitle(form->windowTitle());
     QObject::connect(form, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
     form->show();
