@@ -160,6 +160,35 @@ class ByHand : public ::testing::Test {
     }
     static QMdiSubWindow* frameOf(QWidget* form) { return qobject_cast<QMdiSubWindow*>(form->parentWidget()); }
 
+    /// On a new line of a document being typed: its product, then its quantity half typed (the cell's
+    /// editor open with 6).
+    static void typeAQuantityHalfway(const document::TFormDocument& doc)
+    {
+        while (doc.linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"))
+            press(Qt::Key_Return);
+        type(QStringLiteral("P001"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(doc.linesGrid->selectedField()->fieldName(), "V_QTY");
+        type(QStringLiteral("6"));
+        ASSERT_TRUE(doc.linesGrid->isEditingCell());
+    }
+    /// The keys are on the line: the digit typed next is its quantity, and a header field keeps its
+    /// value; then on to the next line's code.
+    static void expectTheKeysOnTheLine(const document::TFormDocument& doc, const char* headerField,
+                                       const QString& headerValue)
+    {
+        const QWidget* at = QApplication::focusWidget();
+        EXPECT_TRUE(at && (at == doc.linesGrid || doc.linesGrid->isAncestorOf(at))) << nameOf(at).toStdString();
+        type(QStringLiteral("2"));
+        press(Qt::Key_Return);
+        EXPECT_EQ(doc.CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->asString(), "2");
+        EXPECT_EQ(doc.CDS_DataMaster->fieldByName(QLatin1String(headerField))->asString(), headerValue);
+        for (int cells = 0; doc.linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"); ++cells) {
+            ASSERT_LT(cells, 6);
+            press(Qt::Key_Return);
+        }
+    }
+
     static void clickTab(QTabWidget* pages, const QString& title)
     {
         QTabBar* bar = pages->tabBar();
@@ -812,14 +841,8 @@ TEST_F(ByHand, AFormLeftWhileALineWasTypedGetsTheKeysBackOnTheLine)
         window->MDIClient->setActiveSubWindow(frameOf(receipt));
         receipt->linesGrid->setFocus();
         settle();
-        // A new line's code, then its quantity half typed.
-        while (receipt->linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"))
-            press(Qt::Key_Return);
-        type(QStringLiteral("P001"));
-        press(Qt::Key_Return);
-        ASSERT_EQ(receipt->linesGrid->selectedField()->fieldName(), "V_QTY");
-        type(QStringLiteral("6"));
-        ASSERT_TRUE(receipt->linesGrid->isEditingCell());
+        typeAQuantityHalfway(*receipt);
+        ASSERT_FALSE(HasFatalFailure());
         if (c.way == Way::CtrlTab)
             press(Qt::Key_Tab, Qt::ControlModifier);
         else
@@ -838,18 +861,8 @@ TEST_F(ByHand, AFormLeftWhileALineWasTypedGetsTheKeysBackOnTheLine)
         }
         settle();
         ASSERT_EQ(window->MDIClient->activeSubWindow(), frameOf(receipt));
-        const QWidget* at = QApplication::focusWidget();
-        EXPECT_TRUE(at && (at == receipt->linesGrid || receipt->linesGrid->isAncestorOf(at)))
-            << nameOf(at).toStdString();
-        type(QStringLiteral("2"));
-        press(Qt::Key_Return);
-        EXPECT_EQ(receipt->CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->asString(), "2");
-        EXPECT_EQ(receipt->CDS_DataMaster->fieldByName(QStringLiteral("SUPP_CORP_ID"))->asString(), "S001");
-        // On to the next line's code.
-        for (int cells = 0; receipt->linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"); ++cells) {
-            ASSERT_LT(cells, 6);
-            press(Qt::Key_Return);
-        }
+        expectTheKeysOnTheLine(*receipt, "SUPP_CORP_ID", QStringLiteral("S001"));
+        ASSERT_FALSE(HasFatalFailure());
     }
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     press(Qt::Key_F9);
@@ -878,13 +891,8 @@ TEST_F(ByHand, TheFormsOwnFrameUsedWhileALineIsTypedLeavesTheKeysOnTheLine)
     for (const auto& [use, name] : {std::pair{Use::TitleBar, "its title bar clicked"},
                                     std::pair{Use::Maximise, "maximised"}, std::pair{Use::Restore, "restored"}}) {
         SCOPED_TRACE(name);
-        while (receipt->linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"))
-            press(Qt::Key_Return);
-        type(QStringLiteral("P001"));
-        press(Qt::Key_Return);
-        ASSERT_EQ(receipt->linesGrid->selectedField()->fieldName(), "V_QTY");
-        type(QStringLiteral("6"));
-        ASSERT_TRUE(receipt->linesGrid->isEditingCell());
+        typeAQuantityHalfway(*receipt);
+        ASSERT_FALSE(HasFatalFailure());
         switch (use) {
         case Use::TitleBar:
             click(frame, QPoint(frame->width() / 2, 8));
@@ -897,17 +905,8 @@ TEST_F(ByHand, TheFormsOwnFrameUsedWhileALineIsTypedLeavesTheKeysOnTheLine)
             break;
         }
         settle();
-        const QWidget* at = QApplication::focusWidget();
-        EXPECT_TRUE(at && (at == receipt->linesGrid || receipt->linesGrid->isAncestorOf(at)))
-            << nameOf(at).toStdString();
-        type(QStringLiteral("2"));
-        press(Qt::Key_Return);
-        EXPECT_EQ(receipt->CDS_DataSub->fieldByName(QStringLiteral("V_QTY"))->asString(), "2");
-        EXPECT_EQ(receipt->CDS_DataMaster->fieldByName(QStringLiteral("EMPLOYEE_ID"))->asString(), buyer);
-        for (int cells = 0; receipt->linesGrid->selectedField()->fieldName() != QLatin1String("TEMPPRODID"); ++cells) {
-            ASSERT_LT(cells, 6);
-            press(Qt::Key_Return);
-        }
+        expectTheKeysOnTheLine(*receipt, "EMPLOYEE_ID", buyer);
+        ASSERT_FALSE(HasFatalFailure());
     }
     script.expectMessage(QStringLiteral("確定放棄"), ui::Yes);
     press(Qt::Key_F9);
