@@ -1,6 +1,6 @@
 #include "updater/FrmPopup.h"
 
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/Form.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "platform/os/ProgramFolder.h"
 #include "platform/ui/EditMask.h"
 #include "platform/ui/FileDialog.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/Mdi.h"
 #include "platform/ui/TypeAhead.h"
 
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -57,13 +57,10 @@ QString buttonText(Button button);
 /// still shown that takes keys, a parent only if it takes the focus itself (a grid, not its viewport).
 QWidget* keysTarget(QWidget* window, const QList<QPointer<QWidget>>& chain)
 {
-    const auto takesKeys = [window](const QWidget* w) { return w && w != window && w->isVisible() && w->isEnabled(); };
-    if (QWidget* chosen = window->focusWidget(); takesKeys(chosen))
+    if (QWidget* chosen = window->focusWidget();
+        chosen && chosen != window && chosen->isVisible() && chosen->isEnabled())
         return chosen;
-    for (const QPointer<QWidget>& w : chain)
-        if (takesKeys(w) && (w == chain.constFirst() || w->focusPolicy() != Qt::NoFocus))
-            return w;
-    return nullptr;
+    return keysTaker(chain, window);
 }
 
 /// Hands the keys back once more when the window under a closed dialog is next activated. A window
@@ -116,11 +113,7 @@ class FocusReturn {
             QWidget* window = owner ? owner->window() : QApplication::activeWindow();
             focused = window && window->focusWidget() ? window->focusWidget() : window;
         }
-        for (QWidget* w = focused; w; w = w->parentWidget()) {
-            m_chain.append(w);
-            if (w->isWindow())
-                break;
-        }
+        m_chain = keysChain(focused);
     }
     ~FocusReturn()
     {
@@ -332,24 +325,6 @@ void setDialogService(DialogService* service)
     localService() = service;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->setProperty(kServiceProperty, QVariant::fromValue(reinterpret_cast<quintptr>(service)));
-}
-
-void placeFrameAt(QWidget& window, QPoint topLeft)
-{
-    window.move(topLeft);
-    // Placed again once framed, the frame is where the inside was asked to be. A window system that
-    // frames nothing (or a frame already known) leaves the first placing as it is.
-    auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [poll, topLeft, w = &window, tries = 25]() mutable {
-        const bool framed = w->frameGeometry().topLeft() != w->geometry().topLeft();
-        if (framed)
-            w->move(topLeft);
-        if (framed || --tries <= 0) {
-            poll->stop();
-            poll->deleteLater();
-        }
-    });
-    poll->start(20);
 }
 
 QString applicationTitle()

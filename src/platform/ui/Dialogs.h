@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 #include <optional>
 
 class QDialog;
-class QWidget;
 
 namespace ui {
 
@@ -70,11 +68,6 @@ DialogService& dialogs();
 
 /// Installs a service (not owned); nullptr goes back to real dialogs.
 void setDialogService(DialogService* service);
-
-/// Puts a window's frame, title bar and all, at a point of the screen as it is shown. The window system
-/// frames a window only after it is shown, and until then the point places its inside, with the title
-/// bar above it, partly off a screen's edge. Call it from the window's show.
-void placeFrameAt(QWidget& window, QPoint topLeft);
 
 /// The title of plain and error boxes: the application's display name.
 QString applicationTitle();

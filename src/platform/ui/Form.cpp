@@ -772,6 +772,44 @@ void keepWithinWorkArea(QWidget* window)
         window->move(placed.topLeft());
 }
 
+void placeFrameAt(QWidget& window, QPoint topLeft)
+{
+    window.move(topLeft);
+    // Placed again once framed, the frame is where the inside was asked to be. A window system that
+    // frames nothing (or a frame already known) leaves the first placing as it is.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [poll, topLeft, w = &window, tries = 25]() mutable {
+        const bool framed = w->frameGeometry().topLeft() != w->geometry().topLeft();
+        if (framed)
+            w->move(topLeft);
+        if (framed || --tries <= 0) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
+}
+
+QList<QPointer<QWidget>> keysChain(QWidget* control, const QWidget* top)
+{
+    QList<QPointer<QWidget>> chain;
+    for (QWidget* w = control; w && w != top; w = w->parentWidget()) {
+        chain.append(w);
+        if (w->isWindow())
+            break;
+    }
+    return chain;
+}
+
+QWidget* keysTaker(const QList<QPointer<QWidget>>& chain, const QWidget* except)
+{
+    for (const QPointer<QWidget>& w : chain)
+        if (w && w != except && w->isVisible() && w->isEnabled() &&
+            (w == chain.constFirst() || w->focusPolicy() != Qt::NoFocus))
+            return w;
+    return nullptr;
+}
+
 namespace {
 
 /// Gives a window of its own its first size and place: its content at its natural size, within the

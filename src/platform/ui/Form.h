@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QList>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -183,6 +185,18 @@ void sendTab();
 /// A window of its own shrunk to its screen's work area where larger and moved inside it whole: a
 /// size and place remembered from another screen never leave part of it out of reach.
 void keepWithinWorkArea(QWidget* window);
+/// Puts a window's frame, title bar and all, at a point of the screen as it is shown. The window system
+/// frames a window only after it is shown, and until then the point places its inside, with the title
+/// bar above it, partly off a screen's edge. Call it from the window's show.
+void placeFrameAt(QWidget& window, QPoint topLeft);
+
+/// Where the keys are: the control that has them and its parents, up to `top` (not included) or to its
+/// window (included), so that they can be handed back there later.
+QList<QPointer<QWidget>> keysChain(QWidget* control, const QWidget* top = nullptr);
+/// The first of a chain still there to take the keys: the control itself if shown and enabled, else
+/// the nearest parent that takes the focus itself (a grid for its closed cell editor, not its
+/// viewport); never `except`.
+QWidget* keysTaker(const QList<QPointer<QWidget>>& chain, const QWidget* except);
 
 /// Sends a synthesised key press and release to a widget.
 void sendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});

@@ -147,25 +147,17 @@ class KeysInForms final : public QObject {
         KeysLeft* left = keysLeft(frame);
         if (!left)
             left = new KeysLeft(frame);
-        left->chain.clear();
-        for (QWidget* w = control; w && w != frame; w = w->parentWidget())
-            left->chain.append(w);
+        left->chain = keysChain(control, frame);
     }
 
     static void handBack(QMdiSubWindow* frame)
     {
         const KeysLeft* left = keysLeft(frame);
-        if (!left || left->chain.isEmpty())
-            return;
-        for (const QPointer<QWidget>& w : left->chain)
-            if (w && frame->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-                (w == left->chain.constFirst() || w->focusPolicy() != Qt::NoFocus)) {
-                // Keys already in it (a cell the grid opened meanwhile) stay where they are.
-                const QWidget* focus = QApplication::focusWidget();
-                if (focus != w && !w->isAncestorOf(focus))
-                    w->setFocus(Qt::OtherFocusReason);
-                return;
-            }
+        QWidget* taker = left ? keysTaker(left->chain, frame) : nullptr;
+        // Keys already in it (a cell the grid opened meanwhile) stay where they are.
+        const QWidget* focus = QApplication::focusWidget();
+        if (taker && focus != taker && !taker->isAncestorOf(focus))
+            taker->setFocus(Qt::OtherFocusReason);
     }
 
     bool m_clerkPutTheKeys = false;
