@@ -3,12 +3,12 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache lld pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
+  qt6-base-dev qt6-base-private-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libopencc-dev opencc libxlsxwriter-dev libcurl4-openssl-dev libarchive-dev libsodium-dev
   zlib1g-dev libjpeg-dev libgif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk xvfb xauth libxcb1-dev
+  fonts-noto-cjk xvfb xauth libxcb1-dev libxcb-xtest0-dev
   poppler-utils python3-openpyxl zbar-tools
   unixodbc-dev tdsodbc libsqliteodbc
 )

@@ -145,7 +145,7 @@ class FocusReturn {
     /// Runs the dialog; what is typed on as it closes follows the keys back.
     int exec(QDialog& dialog)
     {
-        m_typeAhead.emplace(dialog);
+        m_typeAhead.emplace(dialog, m_chain.isEmpty() ? nullptr : m_chain.constLast().data());
         return dialog.exec();
     }
 

@@ -3,19 +3,67 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QTimer>
 #include <QWindow>
+#include <private/qguiapplication_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
 namespace ui {
 
 namespace {
+
+/// A shown window of the program to take keys nobody else can: the main window before any other.
+QWidget* anyShownWindow()
+{
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowHandle() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup) {
+            if (qobject_cast<QMainWindow*>(w))
+                return w;
+            if (!found)
+                found = w;
+        }
+    return found;
+}
+
+/// The X server's connection, when the program's windows are on one (not for an offscreen platform,
+/// which may still answer for X11).
+xcb_connection_t* x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+/// Keys the window system sent to a window that a dialog now blocks were typed before the dialog had
+/// the keyboard, in the same burst as the key that opened it: the toolkit drops them unseen. They are
+/// the dialog's.
+class KeysBeforeADialog final : public QWindowSystemEventHandler {
+  public:
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
+    {
+        if (event->type == QWindowSystemInterfacePrivate::Key) {
+            auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
+            QGuiApplicationPrivate* app = QGuiApplicationPrivate::instance();
+            QWindow* modal = nullptr;
+            if (key->window && app && !app->popupActive() && app->isWindowBlocked(key->window, &modal) && modal &&
+                modal->isVisible())
+                key->window = modal;
+        }
+        return QWindowSystemEventHandler::sendEvent(event);
+    }
+};
 
 /// The watched dialogs, from their opening until well after their keys were handed back, and the keys
 /// held while one of them closes.
@@ -28,7 +76,7 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
         return keys;
     }
 
-    void opening(QDialog& dialog)
+    void opening(QDialog& dialog, QWidget* keysWindow)
     {
         // A dialog shown again has its window's keys for this showing; one destroyed keeps its entry for
         // a while, as the window system's keys for its window may still be on their way.
@@ -39,7 +87,8 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
                     std::find_if(m_dialogs.begin(), m_dialogs.end(), [](const Dialog& d) { return d.closed; });
                 oldest != m_dialogs.end())
                 m_dialogs.erase(oldest);
-        m_dialogs.push_back({&dialog, &dialog, dialog.internalWinId(), {}, false});
+        m_dialogs.push_back({&dialog, &dialog, dialog.internalWinId(), keysWindow, false});
+        watchLeaving(dialog);
     }
 
     void closed(const QDialog* dialog, QWidget* keysWindow)
@@ -64,17 +113,23 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
             noteWindow(watched);
             return false;
         }
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+            if (event->spontaneous())
+                m_inputTime = static_cast<QInputEvent*>(event)->timestamp();
+            return false;
+        }
         if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !event->spontaneous() ||
             !watched->isWindowType())
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
+        m_inputTime = key->timestamp();
         const Dialog* dialog = hiddenDialog(static_cast<QWindow*>(watched));
         // Keys typed after held ones wait behind them.
         if (!m_held.empty() || (dialog && !dialog->closed)) {
             // A dialog that hides without closing does not keep the keyboard from the program for long.
             if (m_held.empty()) {
                 m_heldFor = nullptr;
-                QTimer::singleShot(1000, this, [this] { deliverHeld(); });
+                m_releaseHeld.start();
             }
             m_held.emplace_back(key->clone());
             return true;
@@ -99,7 +154,10 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
             const Dialog& d = *it;
             if (!d.closed || d.window != key->event || (d.widget && d.widget->isVisible()))
                 continue;
-            const QWidget* to = d.keysWindow ? d.keysWindow.data() : QApplication::activeWindow();
+            QWidget* to =
+                d.keysWindow && d.keysWindow->isVisible() ? d.keysWindow.data() : QApplication::activeWindow();
+            if (!to)
+                to = anyShownWindow();
             if (to && to->internalWinId()) {
                 key->event = static_cast<xcb_window_t>(to->internalWinId());
                 key->child = XCB_NONE;
@@ -128,9 +186,14 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
     {
         qApp->installEventFilter(this);
         qApp->installNativeEventFilter(this);
+        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&m_keysBeforeADialog);
+        m_releaseHeld.setSingleShot(true);
+        m_releaseHeld.setInterval(1000);
+        connect(&m_releaseHeld, &QTimer::timeout, this, [this] { deliverHeld(); });
     }
     ~KeysAfterDialogs() override
     {
+        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&m_keysBeforeADialog);
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeNativeEventFilter(this);
     }
@@ -145,8 +208,55 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
     void noteWindow(const QObject* widget)
     {
         for (Dialog& d : m_dialogs)
-            if (!d.closed && d.widget == widget && d.widget->internalWinId())
+            if (!d.closed && d.widget == widget && d.widget->internalWinId()) {
                 d.window = d.widget->internalWinId();
+                watchLeaving(*d.widget);
+            }
+    }
+
+    /// Hands the keyboard over just before the dialog's window leaves the screen.
+    void watchLeaving(QDialog& dialog)
+    {
+        QWindow* window = dialog.windowHandle();
+        static const char* const kWatched = "tallyvoKeysHandedOver";
+        if (!window || window->property(kWatched).toBool())
+            return;
+        window->setProperty(kWatched, true);
+        // The toolkit says a window is no longer visible before it asks the window system to unmap it.
+        connect(window, &QWindow::visibleChanged, this, [this, window](bool visible) {
+            if (!visible)
+                handOverKeyboard(window);
+        });
+    }
+
+    /// Once a window that has the keyboard is unmapped, the window system sends what is typed to no
+    /// window of the program until a window manager gives the keyboard to another one, which on a busy
+    /// machine may be a while: the digits a clerk types on were lost. The keyboard goes to the window
+    /// the keys go back to while the dialog is still on screen; keys typed before that are still the
+    /// dialog's, and follow the keys back.
+    void handOverKeyboard(const QWindow* window)
+    {
+        const auto d = std::find_if(m_dialogs.begin(), m_dialogs.end(), [&](const Dialog& d) {
+            return !d.closed && d.widget && d.widget->windowHandle() == window;
+        });
+        if (d == m_dialogs.end() || !d->window || !m_inputTime)
+            return;
+        QWidget* to = d->keysWindow;
+        if (!to || to == d->widget || !to->isVisible() || to->isMinimized() || !to->internalWinId())
+            return;
+        xcb_connection_t* connection = x11Connection();
+        if (!connection)
+            return;
+        // Only from the dialog that has it: a dialog closed while the person works elsewhere changes nothing.
+        const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> focus(
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &free);
+        if (!focus || focus->focus != d->window)
+            return;
+        // At the time of the person's last key or click, as a window manager would: with no time at all
+        // the window system would refuse the window manager's own later moves of the keyboard.
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(to->internalWinId()),
+                            static_cast<xcb_timestamp_t>(m_inputTime));
+        xcb_flush(connection);
     }
 
     /// The watched dialog whose window this is, once it is hidden.
@@ -160,6 +270,7 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
 
     void deliverHeld()
     {
+        m_releaseHeld.stop();
         const std::vector<std::unique_ptr<QEvent>> held = std::move(m_held);
         m_held.clear();
         for (const std::unique_ptr<QEvent>& key : held)
@@ -171,7 +282,9 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
     {
         QWidget* to = QApplication::activeModalWidget();
         if (!to)
-            to = keysWindow ? keysWindow : QApplication::activeWindow();
+            to = keysWindow && keysWindow->isVisible() ? keysWindow : QApplication::activeWindow();
+        if (!to || !to->windowHandle())
+            to = anyShownWindow();
         if (to && to->windowHandle())
             QCoreApplication::sendEvent(to->windowHandle(), &key);
     }
@@ -179,14 +292,20 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
     std::vector<Dialog> m_dialogs;
     std::vector<std::unique_ptr<QEvent>> m_held;
     QPointer<QWidget> m_heldFor;
+    QTimer m_releaseHeld;
+    KeysBeforeADialog m_keysBeforeADialog;
+    /// The window system's time of the person's last key or click.
+    quint64 m_inputTime = 0;
 };
 
 } // namespace
 
-TypeAheadWatch::TypeAheadWatch(QDialog& dialog) : m_identity(&dialog)
+TypeAheadWatch::TypeAheadWatch(QDialog& dialog, QWidget* keysWindow) : m_identity(&dialog), m_keysWindow(keysWindow)
 {
+    if (!m_keysWindow && dialog.parentWidget())
+        m_keysWindow = dialog.parentWidget()->window();
     if (qApp)
-        KeysAfterDialogs::instance().opening(dialog);
+        KeysAfterDialogs::instance().opening(dialog, m_keysWindow);
 }
 
 TypeAheadWatch::~TypeAheadWatch()

@@ -7,18 +7,23 @@ class QDialog;
 
 namespace ui {
 
-/// Keys a person types on while a dialog closes belong where the keys go back to, not to the dialog.
-/// The window system addresses every key typed before the dialog's window left the screen (while its
-/// closing key was being handled, or together with that key) to the dialog: left alone, they would be
-/// typed into the hidden dialog or, once it is destroyed, dropped. They reach the window the keys were
-/// handed back to, in the order typed, after the work that followed the dialog (the product it picked
-/// is on its line before the quantity typed after it arrives).
+/// Every key a person types around a dialog reaches exactly one place, in the order typed, however
+/// late the program gets to it:
+/// - keys typed before the dialog had the keyboard (in the same burst as the key that opened it) go
+///   to the dialog, not to the window under it, which the toolkit would drop them at;
+/// - as the dialog leaves the screen the keyboard is handed to the window the keys go back to, so
+///   that nothing typed between the dialog's going and a window manager's catching up goes nowhere;
+/// - keys the window system still addresses to the dialog (typed while its closing key was being
+///   handled, or together with that key) reach the window the keys were handed back to, after the
+///   work that followed the dialog (the product it picked is on its line before the quantity typed
+///   after it arrives).
 ///
 /// One per running dialog, from before its event loop to after the keys were handed back.
 class TypeAheadWatch {
   public:
-    /// From here on, keys that reach `dialog`'s window once it is hidden are held.
-    explicit TypeAheadWatch(QDialog& dialog);
+    /// From here on, keys that reach `dialog`'s window once it is hidden are held. `keysWindow` is
+    /// the window the keys go back to, as far as it is known before the dialog runs.
+    TypeAheadWatch(QDialog& dialog, QWidget* keysWindow);
     ~TypeAheadWatch();
     TypeAheadWatch(const TypeAheadWatch&) = delete;
     TypeAheadWatch& operator=(const TypeAheadWatch&) = delete;

@@ -1,11 +1,14 @@
-// Keys typed on while a dialog closes, on a real X server: the server addresses them to the dialog's
-// window, which the toolkit no longer shows, or no longer knows once the dialog is destroyed.
+// Keys typed around a dialog on a real X server, by a keyboard the server routes as it routes a
+// person's: to the window that has the keyboard at the moment each key is typed. The program is
+// stalled on purpose at the moments a busy machine stalls it: while the dialog's closing work runs,
+// as its window leaves the screen, while the work after it runs, and before the dialog has the keys.
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -17,14 +20,16 @@
 #include <memory>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 namespace {
 
+constexpr xcb_keysym_t kF2 = 0xffbf;
 constexpr xcb_keysym_t kF3 = 0xffc0;
-constexpr xcb_keysym_t kFive = 0x35;
+constexpr xcb_keysym_t kReturn = 0xff0d;
 
-/// The person's keyboard: a second client of the server sending key events to the window that has the
-/// keys, as the server does for a keyboard.
+/// The person's keyboard and mouse, through the server's test extension: each key goes where the
+/// server's keyboard focus is when it is typed, or nowhere.
 class Keyboard {
   public:
     Keyboard() : m_connection(xcb_connect(nullptr, nullptr)) {}
@@ -32,13 +37,31 @@ class Keyboard {
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    void type(WId window, xcb_keysym_t symbol)
+    void type(xcb_keysym_t symbol)
     {
-        send(window, XCB_KEY_PRESS, symbol);
-        send(window, XCB_KEY_RELEASE, symbol);
+        const xcb_keycode_t key = code(symbol);
+        xcb_test_fake_input(m_connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(m_connection);
+    }
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            type(static_cast<xcb_keysym_t>(*c));
     }
 
-    /// Returns once the server has passed on everything sent so far, and the program had time to read it.
+    /// The pointer where no window of the program is: a key the server sends to no window in
+    /// particular then reaches none, as when a window manager holds the keyboard between two windows.
+    void pointerAway()
+    {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+                            static_cast<int16_t>(screen->width_in_pixels - 2),
+                            static_cast<int16_t>(screen->height_in_pixels - 2), 0);
+        sync();
+    }
+
+    /// Returns once the server has passed on everything typed so far, and the program had time to read it.
     void sync()
     {
         free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
@@ -46,21 +69,6 @@ class Keyboard {
     }
 
   private:
-    void send(WId window, uint8_t kind, xcb_keysym_t symbol)
-    {
-        xcb_key_press_event_t event{};
-        event.response_type = kind;
-        event.detail = code(symbol);
-        event.time = XCB_CURRENT_TIME;
-        event.root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
-        event.event = static_cast<xcb_window_t>(window);
-        event.child = XCB_NONE;
-        event.same_screen = 1;
-        // No mask: the event goes to the client that made the window.
-        xcb_send_event(m_connection, 0, event.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-        xcb_flush(m_connection);
-    }
-
     xcb_keycode_t code(xcb_keysym_t symbol)
     {
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
@@ -81,6 +89,28 @@ class Keyboard {
     xcb_connection_t* m_connection;
 };
 
+/// Runs `work` once, right after a dialog's window has left the screen: the moment between its going
+/// and the keyboard's arriving elsewhere.
+class WhenADialogLeaves : public QObject {
+  public:
+    explicit WhenADialogLeaves(std::function<void()> work) : m_work(std::move(work)) { qApp->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide && m_work && qobject_cast<QDialog*>(watched)) {
+            // The window system has done what the program asked so far: the window is unmapped.
+            auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+            std::exchange(m_work, nullptr)();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> m_work;
+};
+
 /// A picker: a search box with the keys; F3 takes what it shows after some work and closes.
 class Picker : public QDialog {
   public:
@@ -90,6 +120,7 @@ class Picker : public QDialog {
         search->setFocus();
     }
     QLineEdit* search;
+    QString taken;
     std::function<void()> closingWork;
 
   protected:
@@ -101,75 +132,183 @@ class Picker : public QDialog {
         }
         if (closingWork)
             closingWork();
+        taken = search->text();
         accept();
     }
 };
 
-TEST(TypeAhead, KeysTypedAsADialogClosesReachTheFieldTheFormGoesOnTo)
-{
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    ui::setDialogService(nullptr);
-    const struct {
-        const char* name;
-        bool typedDuringTheClosingWork; ///< else together with the closing key
-        bool pickerDestroyed;           ///< right after it, else kept for the next opening
-    } cases[] = {
-        {"typed while F3's work runs, picker destroyed", true, true},
-        {"typed while F3's work runs, picker kept", true, false},
-        {"typed with F3, picker destroyed", false, true},
-        {"typed with F3, picker kept", false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Keyboard keyboard;
-        QWidget form;
-        auto* code = new QLineEdit(&form);
-        auto* quantity = new QLineEdit(&form);
-        auto* layout = new QVBoxLayout(&form);
+/// A form's line: a code and a quantity; F2 in it opens `openPicker`.
+class Form : public QWidget {
+  public:
+    Form() : code(new QLineEdit(this)), quantity(new QLineEdit(this))
+    {
+        auto* layout = new QVBoxLayout(this);
         layout->addWidget(code);
         layout->addWidget(quantity);
-        form.show();
-        form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        code->setFocus();
+        setGeometry(20, 20, 320, 120);
+        show();
+        activateWindow();
+    }
+    QLineEdit* code;
+    QLineEdit* quantity;
+    std::function<void()> onF2;
 
-        QPointer<Picker> picker = new Picker(&form);
-        if (c.typedDuringTheClosingWork)
-            picker->closingWork = [&] {
-                keyboard.type(picker->winId(), kFive);
+  protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_F2 && onF2)
+            onF2();
+        else
+            QWidget::keyPressEvent(event);
+    }
+};
+
+/// Presses `keys` once the dialog in front has the keyboard, as a person does once it shows.
+void typeOnceADialogHasTheKeys(std::function<void()> keys)
+{
+    auto* press = new QTimer;
+    QObject::connect(press, &QTimer::timeout, [press, keys = std::move(keys)] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isActiveWindow())
+            return;
+        press->stop();
+        press->deleteLater();
+        keys();
+    });
+    press->start(20);
+}
+
+class TypeAhead : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ui::setDialogService(nullptr);
+    }
+};
+
+TEST_F(TypeAhead, KeysTypedAsADialogClosesReachTheFieldTheFormGoesOnTo)
+{
+    enum When { WithF3, DuringF3sWork, AsThePickerLeaves, DuringTheWorkAfter };
+    const struct {
+        const char* name;
+        When when;
+    } timings[] = {
+        {"typed with F3", WithF3},
+        {"typed while F3's work runs", DuringF3sWork},
+        {"typed as the picker's window leaves the screen", AsThePickerLeaves},
+        {"typed while the work after the pick runs", DuringTheWorkAfter},
+    };
+    for (const auto& t : timings)
+        for (const bool pickerDestroyed : {true, false}) {
+            SCOPED_TRACE(std::string(t.name) + (pickerDestroyed ? ", picker destroyed" : ", picker kept"));
+            Keyboard keyboard;
+            Form form;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            form.code->setFocus();
+            keyboard.pointerAway();
+
+            QPointer<Picker> picker = new Picker(&form);
+            if (t.when == DuringF3sWork)
+                picker->closingWork = [&] {
+                    keyboard.type("5");
+                    keyboard.sync();
+                };
+            WhenADialogLeaves leaving([&] {
+                if (t.when == AsThePickerLeaves) {
+                    keyboard.type("5");
+                    keyboard.sync();
+                }
+            });
+            typeOnceADialogHasTheKeys([&] {
+                keyboard.type(kF3);
+                if (t.when == WithF3)
+                    keyboard.type("5");
                 keyboard.sync();
-            };
-        // F3 once the picker has the keys, as a person presses it.
-        QTimer press;
-        QObject::connect(&press, &QTimer::timeout, [&] {
-            if (!picker || !picker->isActiveWindow())
-                return;
-            press.stop();
-            keyboard.type(picker->winId(), kF3);
-            if (!c.typedDuringTheClosingWork)
-                keyboard.type(picker->winId(), kFive);
+            });
+            bool returned = false;
+            QTimer::singleShot(0, &form, [&] {
+                ui::dialogs().execModal(*picker);
+                if (t.when == DuringTheWorkAfter) {
+                    keyboard.type("5");
+                    keyboard.sync();
+                }
+                // What the form does after a pick: the line's next field.
+                form.quantity->setFocus();
+                if (pickerDestroyed)
+                    delete picker.data();
+                returned = true;
+            });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return returned; }, 10000));
+            // The keys left over come in through the event loop; more than enough time for them.
+            QTest::qWait(300);
+            EXPECT_EQ(form.quantity->text(), QStringLiteral("5"));
+            EXPECT_EQ(form.code->text(), QString());
+            if (picker) {
+                EXPECT_EQ(picker->search->text(), QString());
+            }
+            delete picker.data();
+        }
+}
+
+TEST_F(TypeAhead, KeysTypedOnAsABoxIsAnsweredReachTheField)
+{
+    for (const bool asTheBoxLeaves : {false, true}) {
+        SCOPED_TRACE(asTheBoxLeaves ? "as the box leaves the screen" : "with Enter");
+        Keyboard keyboard;
+        Form form;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.quantity->setFocus();
+        keyboard.pointerAway();
+        WhenADialogLeaves leaving([&] {
+            if (asTheBoxLeaves) {
+                keyboard.type("7");
+                keyboard.sync();
+            }
+        });
+        typeOnceADialogHasTheKeys([&] {
+            keyboard.type(kReturn);
+            if (!asTheBoxLeaves)
+                keyboard.type("7");
             keyboard.sync();
         });
-        press.start(20);
         bool returned = false;
         QTimer::singleShot(0, &form, [&] {
-            ui::execModal(picker.data());
-            // What the form does after a pick: the line's next field.
-            quantity->setFocus();
-            if (c.pickerDestroyed)
-                delete picker.data();
+            ui::showWarning(QStringLiteral("庫存不足"));
             returned = true;
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return returned; }, 10000));
-        // The keys left over come in through the event loop; more than enough time for them.
         QTest::qWait(300);
-        EXPECT_EQ(quantity->text(), QStringLiteral("5"));
-        EXPECT_EQ(code->text(), QString());
-        if (picker) {
-            EXPECT_EQ(picker->search->text(), QString());
-        }
-        delete picker.data();
+        EXPECT_EQ(form.quantity->text(), QStringLiteral("7"));
     }
+}
+
+TEST_F(TypeAhead, KeysTypedWithTheKeyThatOpensADialogReachTheDialog)
+{
+    Keyboard keyboard;
+    Form form;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.code->setFocus();
+    QPointer<Picker> picker = new Picker(&form);
+    bool returned = false;
+    form.onF2 = [&] {
+        ui::dialogs().execModal(*picker);
+        returned = true;
+    };
+    typeOnceADialogHasTheKeys([&] {
+        keyboard.type(kF3);
+        keyboard.sync();
+    });
+    // The program reads F2 and what follows it at once, as it does when busy: they reach it before
+    // the picker is on the screen, addressed to the form.
+    keyboard.type(kF2);
+    keyboard.type("p3");
+    keyboard.sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return returned; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(picker->taken, QStringLiteral("p3"));
+    EXPECT_EQ(form.code->text(), QString());
+    delete picker.data();
 }
 
 } // namespace
