@@ -20,6 +20,7 @@
 #include "support/Clerk.h"
 #include "support/DialogScript.h"
 #include "support/ProgramSession.h"
+#include "support/SmallFirm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,36 +76,6 @@ QString nameOf(const QWidget* w)
                                        : w->objectName();
 }
 
-/// A small firm's first day: a store, the currency, a customer, three products.
-void seed(testsupport::ProgramSession& session)
-{
-    session.exec(QStringLiteral("DELETE FROM STOCK_ITEM"));
-    session.exec(QStringLiteral("INSERT INTO STOCK_ITEM (STOCK_ID, STOCK_NAME) VALUES ('A1', '總倉')"));
-    session.exec(QStringLiteral("DELETE FROM MONEY_ITEM"));
-    session.exec(
-        QStringLiteral("INSERT INTO MONEY_ITEM (MONEY_ID, MONEY_NAME, MONEY_RATE) VALUES ('NTD', '新台幣', 1)"));
-    session.exec(QStringLiteral("INSERT INTO CUSTOMER (CORP_ID, CORP_NAME, CORP_SNAME, TAX_FLAG) "
-                                "VALUES ('C001', '大同五金行', '大同', '0')"));
-    const std::tuple<const char*, const char*, const char*, double> products[] = {
-        {"P001", "4710000000011", "螺絲起子", 100},
-        {"P002", "4710000000028", "尖嘴鉗", 250},
-        {"P003", "4710000000035", "捲尺", 120},
-        {"P004", "4710000000042", "鐵鎚", 300},
-        {"P005", "4710000000059", "扳手", 180}};
-    for (const auto& [id, barcode, name, price] : products) {
-        session.exec(QStringLiteral("INSERT INTO PRODUCT (PROD_ID, PROD_BARCODE, PROD_NAME, STK_QTY_YN, UNIT_ID, "
-                                    "SALE_PRICE, MONEY_ID, TAX_KIND) VALUES (?, ?, ?, 'Y', '支', ?, 'NTD', 'Y')"),
-                     {QString::fromLatin1(id), QString::fromLatin1(barcode), QString::fromUtf8(name), price});
-        session.exec(QStringLiteral("INSERT INTO PRODUCT2 (PROD_ID, FIRST_COST, STD_COST, LAST_COST, AVG_COST, "
-                                    "NOW_QTY) VALUES (?, 60, 60, 60, 60, 100)"),
-                     {QString::fromLatin1(id)});
-    }
-    core::iLoginSeek_cost = 1;
-    core::sMain_stockid = QStringLiteral("A1");
-    core::sSal_money_id = QStringLiteral("NTD");
-    core::fSal_tax = 0.05;
-}
-
 /// The main window at 1366x768 with a form opened from its menu.
 class ByHand : public ::testing::Test {
   protected:
@@ -113,7 +84,7 @@ class ByHand : public ::testing::Test {
         const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
                                  .replace(QLatin1Char('/'), QLatin1Char('_'));
         session = std::make_unique<testsupport::ProgramSession>(QStringLiteral("byhand_") + name);
-        seed(*session);
+        testsupport::seedASmallFirm(*session);
         window = std::make_unique<shell::TFormMainErp>();
         window->setGeometry(0, 0, 1366, 768);
         window->show();

@@ -46,23 +46,16 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-/// Keys the window system sent to a window that a dialog now blocks were typed before the dialog had
-/// the keyboard, in the same burst as the key that opened it: the toolkit drops them unseen. They are
-/// the dialog's.
-class KeysBeforeADialog final : public QWindowSystemEventHandler {
+class KeysAfterDialogs;
+
+/// Hands every key the window system delivers to KeysAfterDialogs first.
+class KeysBeforeDelivery final : public QWindowSystemEventHandler {
   public:
-    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override
-    {
-        if (event->type == QWindowSystemInterfacePrivate::Key) {
-            auto* key = static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event);
-            QGuiApplicationPrivate* app = QGuiApplicationPrivate::instance();
-            QWindow* modal = nullptr;
-            if (key->window && app && !app->popupActive() && app->isWindowBlocked(key->window, &modal) && modal &&
-                modal->isVisible())
-                key->window = modal;
-        }
-        return QWindowSystemEventHandler::sendEvent(event);
-    }
+    explicit KeysBeforeDelivery(KeysAfterDialogs& keys) : m_keys(keys) {}
+    bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event) override;
+
+  private:
+    KeysAfterDialogs& m_keys;
 };
 
 /// The watched dialogs, from their opening until well after their keys were handed back, and the keys
@@ -103,6 +96,34 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
             m_heldFor = keysWindow;
             QCoreApplication::postEvent(this, new QEvent(flushEvent()));
         }
+    }
+
+    /// Keys the window system sent to a window a dialog now blocks were typed before the dialog had
+    /// the keyboard, in the same burst as the key that opened it: the toolkit would drop them unseen.
+    /// They wait until a window has the keyboard (the dialog, or the window under it if the dialog went
+    /// first), then reach it in the order typed, with every key typed after them behind them. True when
+    /// the key was taken.
+    bool takeEarlyKey(QWindowSystemInterfacePrivate::KeyEvent& key)
+    {
+        if (m_early.empty()) {
+            QGuiApplicationPrivate* app = QGuiApplicationPrivate::instance();
+            QWindow* modal = nullptr;
+            if (!key.window || !app || app->popupActive() || !app->isWindowBlocked(key.window, &modal) || !modal ||
+                !modal->isVisible())
+                return false;
+            if (modal == QGuiApplication::focusWindow()) {
+                key.window = modal;
+                return false;
+            }
+            m_releaseEarly.start();
+        }
+        auto held =
+            std::make_unique<QKeyEvent>(key.keyType, key.key, key.modifiers, key.nativeScanCode, key.nativeVirtualKey,
+                                        key.nativeModifiers, key.unicode, key.repeat, key.repeatCount, key.device);
+        held->setTimestamp(key.timestamp);
+        m_inputTime = key.timestamp;
+        m_early.push_back(std::move(held));
+        return true;
     }
 
   protected:
@@ -186,14 +207,24 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
     {
         qApp->installEventFilter(this);
         qApp->installNativeEventFilter(this);
-        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&m_keysBeforeADialog);
+        QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&m_keysBeforeDelivery);
         m_releaseHeld.setSingleShot(true);
         m_releaseHeld.setInterval(1000);
         connect(&m_releaseHeld, &QTimer::timeout, this, [this] { deliverHeld(); });
+        // A dialog a window manager never activates does not keep the keyboard from the program for long.
+        m_releaseEarly.setSingleShot(true);
+        m_releaseEarly.setInterval(1000);
+        connect(&m_releaseEarly, &QTimer::timeout, this, [this] { deliverEarly(); });
+        // Once the window has taken the keyboard and its control the keys, as a key typed then would.
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window && !m_early.empty())
+                QMetaObject::invokeMethod(
+                    this, [this] { deliverEarly(); }, Qt::QueuedConnection);
+        });
     }
     ~KeysAfterDialogs() override
     {
-        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&m_keysBeforeADialog);
+        QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&m_keysBeforeDelivery);
         if (QCoreApplication* app = QCoreApplication::instance())
             app->removeNativeEventFilter(this);
     }
@@ -277,6 +308,37 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
             deliver(static_cast<QKeyEvent&>(*key), m_heldFor);
     }
 
+    void deliverEarly()
+    {
+        m_releaseEarly.stop();
+        std::vector<std::unique_ptr<QKeyEvent>> early = std::move(m_early);
+        m_early.clear();
+        for (std::unique_ptr<QKeyEvent>& key : early) {
+            // A key among them may close the dialog (F3 typed in the same burst): the keys after it
+            // follow the keys back, after the work that follows the dialog.
+            if (!m_held.empty() || closingDialog()) {
+                if (m_held.empty()) {
+                    m_heldFor = nullptr;
+                    m_releaseHeld.start();
+                }
+                m_held.push_back(std::move(key));
+                continue;
+            }
+            QWidget* to = QApplication::activeModalWidget();
+            if (!to)
+                to = QApplication::activeWindow() ? QApplication::activeWindow() : anyShownWindow();
+            if (to && to->windowHandle())
+                QCoreApplication::sendEvent(to->windowHandle(), key.get());
+        }
+    }
+
+    /// A watched dialog hidden while its loop has not yet returned.
+    bool closingDialog() const
+    {
+        return std::any_of(m_dialogs.begin(), m_dialogs.end(),
+                           [](const Dialog& d) { return !d.closed && d.widget && !d.widget->isVisible(); });
+    }
+
     /// As the window the keys are in would have had them: a dialog open meanwhile takes them first.
     static void deliver(QKeyEvent& key, QWidget* keysWindow)
     {
@@ -293,10 +355,20 @@ class KeysAfterDialogs final : public QObject, public QAbstractNativeEventFilter
     std::vector<std::unique_ptr<QEvent>> m_held;
     QPointer<QWidget> m_heldFor;
     QTimer m_releaseHeld;
-    KeysBeforeADialog m_keysBeforeADialog;
+    std::vector<std::unique_ptr<QKeyEvent>> m_early;
+    QTimer m_releaseEarly;
+    KeysBeforeDelivery m_keysBeforeDelivery{*this};
     /// The window system's time of the person's last key or click.
     quint64 m_inputTime = 0;
 };
+
+bool KeysBeforeDelivery::sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent* event)
+{
+    if (event->type == QWindowSystemInterfacePrivate::Key &&
+        m_keys.takeEarlyKey(*static_cast<QWindowSystemInterfacePrivate::KeyEvent*>(event)))
+        return true;
+    return QWindowSystemEventHandler::sendEvent(event);
+}
 
 } // namespace
 
