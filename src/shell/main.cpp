@@ -8,6 +8,7 @@
 #include "platform/os/Signals.h"
 #include "platform/ui/Dispatcher.h"
 #include "shell/FrmMainErp.h" // complete type for the window the body returns
+#include "shell/LoginCheck.h"
 #include "shell/Program.h"
 
 #include <QFile>
@@ -57,20 +58,28 @@ int createDatabaseCommand(const QString& database)
 /// earlier version made.
 int upgradeDatabaseCommand(const QString& database)
 {
+    const QString owner = qEnvironmentVariable("TALLYVO_DB_USER", QLatin1String(core::kOwnDatabaseUser)).trimmed();
     db::Params params;
     params.setValue(QStringLiteral("Database"), database);
-    params.setValue(QStringLiteral("User_Name"),
-                    qEnvironmentVariable("TALLYVO_DB_USER", QLatin1String(core::kOwnDatabaseUser)).trimmed());
+    params.setValue(QStringLiteral("User_Name"), owner);
     if (const QString ownerPassword = qEnvironmentVariable("TALLYVO_DB_PASSWORD"); !ownerPassword.isEmpty())
         params.setValue(QStringLiteral("Password"), ownerPassword);
     db::Connection connection(params);
+    try {
+        connection.open();
+    } catch (const db::Error& e) {
+        // In the log-in's words, naming where this command read the owner's password.
+        QString said =
+            shell::connectFailureText(e, owner, connection.databasePath(), QStringLiteral("TALLYVO_DB_PASSWORD"));
+        std::fprintf(stderr, "%s\n", qPrintable(said.replace(QLatin1String("\r\n"), QLatin1String("\n"))));
+        return 1;
+    }
     core::UpgradeOptions options;
     options.programDir = os::programDir();
     options.programVersion = core::GetExeVersion();
     options.argumentU = true;
     core::UpgradeResult upgraded;
     try {
-        connection.open();
         upgraded = core::upgradeDatabase(connection, options);
         connection.close();
     } catch (const db::Error& e) {

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -515,4 +516,60 @@ TEST_F(ReportRun, AClickOutsideAnOpenListReachesWhatItWasAimedAt)
     clickAt(form->cancelButton);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull()) << "取消 closed the window";
+}
+
+// Esc closes the condition window and frees it as 取消 does, from whichever condition holds the keys,
+// a date half typed among them; an open list takes an Esc itself, and the code typed stays.
+TEST_F(ReportRun, EscClosesTheWindowAsCancelDoesOnceNoListIsOpen)
+{
+    const struct Case {
+        const char* what;
+        std::function<QWidget*(core::TFormReport&)> box;
+        const char* typed;
+    } cases[] = {
+        {"the start date, half typed", [](core::TFormReport& f) { return f.ED_IniDate; }, "2024"},
+        {"the end date", [](core::TFormReport& f) { return f.ED_EndDate; }, ""},
+        {"the customers' upper code, its list closed",
+         [](core::TFormReport& f) { return f.range(core::ReportPanel::Customer).upper; }, ""},
+        {"the customers' choice of range",
+         [](core::TFormReport& f) {
+             return static_cast<QWidget*>(
+                 f.range(core::ReportPanel::Customer).radio->findChildren<QRadioButton*>().constFirst());
+         },
+         ""},
+        {"確定", [](core::TFormReport& f) { return f.runButton; }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<core::TFormReport> window =
+            form ? form.data() : static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1099001"));
+        window->show();
+        QApplication::setActiveWindow(window);
+        QWidget* box = c.box(*window);
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        testsupport::typeAtWindow(QString::fromUtf8(c.typed));
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        testsupport::pressAtWindow(Qt::Key_Escape);
+        EXPECT_FALSE(window && window->isVisible());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+        delete window.data();
+    }
+
+    QPointer<core::TFormReport> window = static_cast<core::TFormReport*>(ui::createFormByClassName("TForm1099001"));
+    window->show();
+    QApplication::setActiveWindow(window);
+    core::ReportRange& range = window->range(core::ReportPanel::Customer);
+    range.lower->setFocus(Qt::TabFocusReason);
+    testsupport::typeAtWindow("C0");
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the list drops down as a code is typed";
+    testsupport::pressAtWindow(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    ASSERT_TRUE(window->isVisible()) << "the first Esc closes only the list";
+    EXPECT_EQ(range.lower->text(), "C0");
+    testsupport::pressAtWindow(Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    delete window.data();
 }

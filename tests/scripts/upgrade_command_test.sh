@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The upgrade from the command line, as an administrator or a set-up script meets it: a program older
 # than the database changes nothing and says so, an upgrade that leaves work undone says so first,
-# and both end non-zero. The program works on an embedded database in a scratch program folder.
+# and both end non-zero; so does a refused owner's password, told in the program's words. The program
+# works on an embedded database in a scratch program folder, and meets the password on the test run's
+# private server.
 set -euo pipefail
 tallyvo="$1"
 work="$(mktemp -d)"
@@ -69,4 +71,25 @@ grep -q "ACCOUNTS: 1111" "$work/out" || fail "the code held twice is not named: 
 sql "UPDATE ACCOUNTS SET ACCOUNT_ID = '1119' WHERE ACCOUNT_NAME = 'twice';" >/dev/null
 upgrade
 [ "$status" = 0 ] && grep -q "已更新" "$work/out" || fail "the mended database: $status $(cat "$work/out")"
+
+# A wrong owner's password, which only a server checks: refused in the log-in's words, naming where
+# the command read the password and the database tried, and ending non-zero.
+if [ -n "${TALLYVO_TEST_SERVER:-}" ]; then
+  served="$TALLYVO_TEST_SERVER:$work/served.fdb"
+  owner="TALLYVO_UPGRADE_CMD_$$" # a user of its own: the server holds back one refused again and again
+  as_sysdba() { ISC_USER=SYSDBA ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" isql-fb -q "$@"; }
+  as_sysdba <<<"SET BAIL ON; CREATE DATABASE '$served'; CREATE USER $owner PASSWORD 'right-one' USING PLUGIN Srp;
+    COMMIT;" >/dev/null
+  status=0
+  TALLYVO_DB_USER="$owner" TALLYVO_DB_PASSWORD=wrong-one "$tallyvo" --upgrade-db "$served" >"$work/out" 2>&1 ||
+    status=$?
+  as_sysdba "$served" <<<"DROP USER $owner USING PLUGIN Srp; COMMIT;" >/dev/null
+  [ "$status" != 0 ] || fail "a refused password ended with 0: $(cat "$work/out")"
+  [ "$(sed -n 1p "$work/out")" = "資料庫擁有者 $owner 的密碼不正確，無法連線。" ] &&
+    [[ "$(sed -n 2p "$work/out")" == "擁有者的密碼取自 TALLYVO_DB_PASSWORD："* ]] &&
+    [ "$(tail -n 1 "$work/out")" = "資料庫: $served" ] ||
+    fail "a refused password is not told in the program's words: $(cat "$work/out")"
+else
+  echo "no test server: the refused password is not tried"
+fi
 echo ok

@@ -363,6 +363,9 @@ TFormReportBase::TFormReportBase(QWidget* owner) : ui::Form(owner, ui::FormKind:
                     runAndShow();
                 }));
         connect(cancelButton, &QToolButton::clicked, this, ui::guard([this] { closeWindow(); }));
+        // Esc cancels the conditions as in any dialog, rather than stepping back a condition as in a
+        // record form. A dropped-down list is a window of its own and takes its Esc first.
+        setKeyAction(Qt::Key_Escape, [this] { cancelButton->click(); });
     }
     layout->addWidget(buttonStrip);
 

@@ -121,9 +121,12 @@ class KeyPreviewFilter : public QObject {
   private:
     /// The form whose keys these are: the one holding the control, else, for keys the frame holds
     /// (a child's frame, the work area, the main window with no control focused), the active child.
+    /// Never the form behind a box or dialog of its own: that is a window of its own, and its Esc and
+    /// Enter are its own.
     static Form* formOf(QWidget* target)
     {
-        for (QWidget* w = target; w; w = w->parentWidget())
+        const auto parentInWindow = [](QWidget* w) { return w->isWindow() ? nullptr : w->parentWidget(); };
+        for (QWidget* w = target; w; w = parentInWindow(w))
             if (auto* form = qobject_cast<Form*>(w)) {
                 // The focus that strayed into a child behind the active one (the focus chain runs
                 // on through the area when a control goes) leaves the keys with the active one.
@@ -137,7 +140,7 @@ class KeyPreviewFilter : public QObject {
         auto* sub = qobject_cast<QMdiSubWindow*>(target);
         if (!sub) {
             QMdiArea* area = nullptr;
-            for (QWidget* w = target; w && !area; w = w->parentWidget())
+            for (QWidget* w = target; w && !area; w = parentInWindow(w))
                 area = qobject_cast<QMdiArea*>(w);
             if (!area && target->isWindow())
                 area = target->findChild<QMdiArea*>();

@@ -5,6 +5,7 @@
 #include "platform/ui/Dispatcher.h"
 #include "platform/ui/FormRegistry.h"
 #include "platform/ui/Mdi.h"
+#include "support/Clerk.h"
 #include "support/DialogScript.h"
 
 #include <QApplication>
@@ -16,8 +17,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +30,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -186,6 +190,71 @@ TEST(Form, EnterAndEscMoveTheFocusAndHandlersSeeKeysFirst)
     e1->setFocus();
     ui::sendTab();
     EXPECT_EQ(focused(), e2);
+}
+
+// A box a form opens is a window of its own: Esc there closes the box, and neither steps back in the
+// form behind nor runs that form's own Esc, whether the form is a window of its own or a child in the
+// work area.
+TEST(Form, ABoxTheFormOpenedTakesItsOwnEsc)
+{
+    const struct Case {
+        const char* what;
+        bool inWorkArea;
+        bool escAction; // the form's own Esc, else Esc steps back a control
+    } cases[] = {
+        {"a window of its own, Esc stepping back", false, false},
+        {"a window of its own with an Esc of its own", false, true},
+        {"a child in the work area, Esc stepping back", true, false},
+        {"a child in the work area with an Esc of its own", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<TFormCustomer> form = ui::makeForm<TFormCustomer>();
+        bool ranEsc = false;
+        if (c.escAction)
+            form->setKeyAction(Qt::Key_Escape, [&ranEsc] { ranEsc = true; });
+        std::unique_ptr<QMainWindow> main;
+        if (c.inWorkArea) {
+            main = std::make_unique<QMainWindow>();
+            auto* area = new QMdiArea(main.get());
+            main->setCentralWidget(area);
+            main->resize(800, 600);
+            main->show();
+            ui::addMdiChild(area, form);
+            form->show();
+            QApplication::setActiveWindow(main.get());
+        } else {
+            form->setKind(ui::FormKind::TopLevel);
+            form->show();
+            QApplication::setActiveWindow(form);
+        }
+        auto* e2 = form->findChild<QLineEdit*>("DBEdit2");
+        e2->setFocus();
+        ASSERT_EQ(focused(), e2);
+
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("客戶資料"), QStringLiteral("已存檔"),
+                                    QMessageBox::Ok, form);
+        int escapes = 0;
+        QTimer presser;
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            if (QApplication::activeModalWidget() != box || !box->isActiveWindow())
+                return;
+            if (++escapes > 3) {
+                box->reject(); // the keys never reach it
+                return;
+            }
+            testsupport::pressAtWindow(Qt::Key_Escape);
+        });
+        presser.start(20);
+        box->exec();
+        presser.stop();
+        EXPECT_EQ(escapes, 1) << "the first Esc closes the box";
+        EXPECT_EQ(form->focusWidget(), e2) << "the form behind stays where it was";
+        EXPECT_FALSE(ranEsc);
+        EXPECT_TRUE(form->isVisible());
+        main.reset();
+        delete form.data();
+    }
 }
 
 // Enter skips what the user cannot see or type into: a control clipped away by a squashed group, one
