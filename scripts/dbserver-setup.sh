@@ -16,14 +16,16 @@
 # The clerks' configuration goes to CONFIG-FILE (default build/bin/dbconfig.txt): each clerk's
 # ~/.config/tallyvo/dbconfig.txt. The owner's goes to ADMIN-FILE (default dbadmin.txt beside
 # CONFIG-FILE): the administrator's ~/.config/tallyvo/dbadmin.txt, for "tallyvo u" and the backup.
-# Both are readable only by their owner and never overwritten. TALLYVO_PROGRAM names another build
-# of the program. Passwords go through standard input and the environment only.
+# Both are readable only by their owner and never overwritten; the server is left alone unless both
+# can be written, and a new password that a file still cannot take is shown once instead.
+# TALLYVO_PROGRAM names another build of the program. Passwords go through standard input and the
+# environment only.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 source "$here/scripts/lib/firebird-failure.sh"
 
 server="${1:-}"
-[ -n "$server" ] || { sed -n '2,20s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[ -n "$server" ] || { sed -n '2,22s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 path="${2:-/var/lib/firebird/3.0/data/Dunmorel.fdb}"
 config="${3:-$here/build/bin/dbconfig.txt}"
 admin_config="${4:-$(dirname "$config")/dbadmin.txt}"
@@ -31,11 +33,6 @@ user="${TALLYVO_DB_USER:-TALLYVO}"
 client="${TALLYVO_CLIENT_USER:-TALLYVO_CLERK}"
 role=TALLYVO_CLIENT
 program="${TALLYVO_PROGRAM:-$here/build/bin/tallyvo}"
-if [ ! -x "$program" ] && [ -z "${TALLYVO_PROGRAM:-}" ]; then
-  echo "== Building Tallyvo (./scripts/build.sh program)"
-  "$here/scripts/build.sh" program
-fi
-[ -x "$program" ] || { echo "$program is not a program" >&2; exit 1; }
 for name in "$user" "$client"; do
   [[ "$name" =~ ^[A-Za-z][A-Za-z0-9_]{0,30}$ ]] || { echo "database user names must be plain names: $name" >&2; exit 2; }
   [ "${name^^}" != SYSDBA ] || { echo "Tallyvo's database users must not be SYSDBA" >&2; exit 2; }
@@ -47,6 +44,37 @@ for file in "$config" "$admin_config"; do
     exit 2
   fi
 done
+# Nothing changes on the server before both files are known to be writable: a password the server
+# holds and no file does helps nobody. Only a try tells, since root writes past any permission bits
+# but not below a regular file or in /proc; what the try made is taken away again.
+can_write() { # file
+  local folder at top='' made=1
+  folder="$(dirname "$1")"
+  at="$folder"
+  while [ ! -e "$at" ] && [ ! -L "$at" ]; do
+    top="$at"
+    at="$(dirname "$at")"
+  done
+  mkdir -p "$folder" 2>/dev/null && (set -C && : >"$1") 2>/dev/null && rm -f "$1" || made=
+  at="$folder"
+  while [ -n "$top" ]; do
+    rmdir "$at" 2>/dev/null || [ ! -e "$at" ] || break
+    [ "$at" != "$top" ] || break
+    at="$(dirname "$at")"
+  done
+  [ -n "$made" ]
+}
+unwritable() { # file, what it is, the argument that names it
+  echo "無法寫入$2 $1：它的資料夾無法建立，或不能在那裡建立檔案。伺服器上什麼都沒有變更；請以$3給可以寫入的檔名再執行。" >&2
+  exit 2
+}
+can_write "$config" || unwritable "$config" 店員的設定檔 第三個參數
+can_write "$admin_config" || unwritable "$admin_config" 擁有者的設定檔 第四個參數
+if [ ! -x "$program" ] && [ -z "${TALLYVO_PROGRAM:-}" ]; then
+  echo "== Building Tallyvo (./scripts/build.sh program)"
+  "$here/scripts/build.sh" program
+fi
+[ -x "$program" ] || { echo "$program is not a program" >&2; exit 1; }
 
 random_password() { head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | cut -c1-20; }
 sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
@@ -134,7 +162,8 @@ make_users() { # owner and/or client
     # Without a clerks' user the clerks' PCs of an earlier set-up connect as the owner.
     [[ "$said" != *client-was:0* ]] || clerks_as_owner=1
     # The new password is kept at once where only the administrator can read it, whatever ends the run.
-    [ -n "${TALLYVO_DB_PASSWORD:-}" ] || write_config "$admin_config" "$user" "$user_password"
+    [ -n "${TALLYVO_DB_PASSWORD:-}" ] || save "$admin_config" 擁有者的設定檔 "$user" "$user_password" TALLYVO_DB_PASSWORD ||
+      true # shown instead; the end of the run tries the file again
   fi
 }
 # However the run ends once the owner's password is new, the files of an earlier set-up still hold
@@ -144,8 +173,10 @@ tell_owner_renewed() {
   [ -n "$owner_renewed" ] || return 0
   if [ -n "${TALLYVO_DB_PASSWORD:-}" ]; then
     said="擁有者 $user 的密碼已換成 TALLYVO_DB_PASSWORD 所給的新密碼。"
-  else
+  elif [ "${written[$admin_config]:-}" = "$user" ]; then
     said="擁有者 $user 的密碼已換成新的，新密碼寫在 $admin_config（只有你能讀取）。"
+  else
+    said="擁有者 $user 的密碼已換成新的，沒有任何檔案保存新密碼：它只顯示在上面一次，請記下。"
   fi
   said+="舊密碼仍在系統管理員的 ~/.config/tallyvo/dbadmin.txt 與伺服器上每晚備份的環境檔 /root/tallyvo-owner.env：請把前者的 Password= 與後者的 ISC_PASSWORD= 都改為新密碼，否則每晚的備份會失敗，系統管理員的 tallyvo u 也無法連線。"
   [ -z "$clerks_as_owner" ] ||
@@ -153,13 +184,36 @@ tell_owner_renewed() {
   if [ "$status" = 0 ]; then printf '%s\n' "$said"; else printf '%s\n' "$said" >&2; fi
 }
 trap tell_owner_renewed EXIT
-write_config() { # file user password [role]
-  mkdir -p "$(dirname "$1")"
-  (umask 077 && {
-    printf 'Database=%s\nUser_Name=%s\nPassword=%s\n' "$server:$path" "$2" "$3"
-    [ -z "${4:-}" ] || printf 'RoleName=%s\n' "$4"
-    printf 'SQLDialect=3\nServerCharSet=UTF8\n'
-  } >"$1")
+declare -A written=() # file: the user it holds
+write_config() { # file user password [role]: whether the file holds them; a part of them is never left
+  local text
+  [ "${written[$1]:-}" != "$2" ] || return 0
+  printf -v text 'Database=%s\nUser_Name=%s\nPassword=%s\n' "$server:$path" "$2" "$3"
+  [ -z "${4:-}" ] || text+="RoleName=$4"$'\n'
+  text+=$'SQLDialect=3\nServerCharSet=UTF8\n'
+  # Whatever took the name since the check is not overwritten.
+  [ ! -e "$1" ] && [ ! -L "$1" ] && mkdir -p "$(dirname "$1")" 2>/dev/null || return 1
+  if (umask 077 && set -C && printf '%s' "$text" >"$1") 2>/dev/null; then
+    written[$1]="$2"
+  else
+    rm -f "$1"
+    return 1
+  fi
+}
+# A file that cannot be written after all (a full disk, its name taken since the check) must not
+# leave the password the server now holds held nowhere: a new one is shown instead, once.
+declare -A shown=()
+save() { # file, what it is, user, password, the variable that gives a password, [role]
+  write_config "$1" "$3" "$4" "${6:-}" && return 0
+  if [ -n "${!5:-}" ]; then
+    echo "無法寫入$2 $1，它沒有寫出。伺服器上 $3 的密碼是 $5 所給的那一個。" >&2
+  elif [ -z "${shown[$3]:-}" ]; then
+    echo "無法寫入$2 $1，它沒有寫出。伺服器上 $3 的密碼是以下新密碼，沒有任何檔案保存它，只顯示這一次，請記下：$4" >&2
+    shown[$3]=1
+  else
+    echo "無法寫入$2 $1，它沒有寫出（$3 的新密碼見上面）。" >&2
+  fi
+  return 1
 }
 
 if [ "${TALLYVO_EXISTING:-}" = 1 ]; then
@@ -171,8 +225,11 @@ if [ "${TALLYVO_EXISTING:-}" = 1 ]; then
   if ! TALLYVO_DB_USER="$user" TALLYVO_DB_PASSWORD="$user_password" "$program" --upgrade-db "$server:$path"; then
     if [ -z "${TALLYVO_DB_PASSWORD:-}" ]; then
       # The owner's new password is kept where only the administrator can read it.
-      write_config "$admin_config" "$user" "$user_password"
-      echo "$server:$path 的更新未完成（原因見上面的說明），設定到此停止：擁有者 $user 的新密碼已寫入 $admin_config（只有你能讀取），店員的使用者 $client 與設定檔都未變更。請依說明處理後，以 TALLYVO_EXISTING=1 與該檔的密碼（TALLYVO_DB_PASSWORD）再執行一次本設定，第四個參數給另一個檔名。" >&2
+      if save "$admin_config" 擁有者的設定檔 "$user" "$user_password" TALLYVO_DB_PASSWORD; then
+        echo "$server:$path 的更新未完成（原因見上面的說明），設定到此停止：擁有者 $user 的新密碼已寫入 $admin_config（只有你能讀取），店員的使用者 $client 與設定檔都未變更。請依說明處理後，以 TALLYVO_EXISTING=1 與該檔的密碼（TALLYVO_DB_PASSWORD）再執行一次本設定，第四個參數給另一個檔名。" >&2
+      else
+        echo "$server:$path 的更新未完成（原因見上面的說明），設定到此停止：擁有者 $user 的新密碼只顯示在上面，店員的使用者 $client 與設定檔都未變更。請依說明處理後，以 TALLYVO_EXISTING=1 與該密碼（TALLYVO_DB_PASSWORD）再執行一次本設定，第四個參數給可以寫入的檔名。" >&2
+      fi
     else
       echo "$server:$path 的更新未完成（原因見上面的說明），設定到此停止：店員的使用者 $client 與設定檔都未變更。請依說明處理後，再以 TALLYVO_EXISTING=1 執行一次本設定。" >&2
     fi
@@ -195,12 +252,18 @@ echo "== Giving $client the role $role"
   printf 'GRANT %s TO USER %s;\nCOMMIT;\n' "$role" "$client"
 } | env -u ISC_USER -u ISC_PASSWORD isql-fb -q
 
-write_config "$config" "$client" "$client_password" "$role"
-write_config "$admin_config" "$user" "$user_password"
-echo "== The clerks' configuration is written to $config (readable only by you): on each clerk's PC it goes to"
-echo "   ~/.config/tallyvo/dbconfig.txt (mode 600), or beside the program of a client built from a checkout."
-echo "== The owner's configuration is written to $admin_config: it goes to the administrator's"
-echo "   ~/.config/tallyvo/dbadmin.txt only (tallyvo u, the backup), never to a clerk's PC."
+if save "$config" 店員的設定檔 "$client" "$client_password" TALLYVO_CLIENT_PASSWORD "$role"; then
+  echo "== The clerks' configuration is written to $config (readable only by you): on each clerk's PC it goes to"
+  echo "   ~/.config/tallyvo/dbconfig.txt (mode 600), or beside the program of a client built from a checkout."
+fi
+if save "$admin_config" 擁有者的設定檔 "$user" "$user_password" TALLYVO_DB_PASSWORD; then
+  echo "== The owner's configuration is written to $admin_config: it goes to the administrator's"
+  echo "   ~/.config/tallyvo/dbadmin.txt only (tallyvo u, the backup), never to a clerk's PC."
+fi
 if [ -z "${TALLYVO_ADMIN_PASSWORD:-}" ] && [ "${TALLYVO_EXISTING:-}" != 1 ]; then
   echo "Administrator SA password of the new database: $admin_password"
+fi
+if [ "${written[$config]:-}" != "$client" ] || [ "${written[$admin_config]:-}" != "$user" ]; then
+  echo "伺服器上的設定已完成，但上面所說的檔案沒有寫出：請記下上面的密碼；要補上設定檔，可以 TALLYVO_EXISTING=1 再執行一次本設定，第三、第四個參數給可以寫入的新檔名。" >&2
+  exit 1
 fi

@@ -9,6 +9,8 @@
 # clients connected as the owner, is brought up to date and its clerks then connect with their role.
 # A run that gives the owner a new password, stopped or complete, ends by saying so and naming the
 # files that still hold the old one: the administrator's and the README's nightly backup's.
+# A file that cannot be written stops the run before the server changes; one that still fails once
+# the server holds its password leaves that password shown, and no file named as holding it.
 set -euo pipefail
 if [ -z "${TALLYVO_TEST_SERVER:-}" ]; then
   echo "no test server (scripts/test.sh starts one)"
@@ -124,7 +126,10 @@ mkdir "$work/clerk-bin"
 cp "$clerks" "$work/clerk-bin/dbconfig.txt"
 sed 's/^Password=.*/Password=wrong/' "$owner" >"$work/wrong-dbadmin.txt"
 printf 'older backup\n' >"$work/kept.fbk"
+# Nothing can be made below a regular file, not even by root.
+printf 'a file, not a folder\n' >"$work/plain"
 setup_as="ISC_PASSWORD=$TALLYVO_TEST_SERVER_PASSWORD TALLYVO_DB_USER=TALLYVO_OFFICE TALLYVO_CLIENT_USER=TALLYVO_OFFICE_CLERK $source_dir/scripts/dbserver-setup.sh $server"
+setup_new="ISC_PASSWORD=$TALLYVO_TEST_SERVER_PASSWORD TALLYVO_DB_USER=TALLYVO_NEVER TALLYVO_CLIENT_USER=TALLYVO_NEVER_CLERK $source_dir/scripts/dbserver-setup.sh $server"
 mistakes=( # what | the command | what it must say
   "SYSDBA's wrong password|ISC_PASSWORD=wrong $source_dir/scripts/dbserver-setup.sh $server $work/new.fdb $work/m/c.txt|SYSDBA 的密碼不正確"
   "a server that is not there|ISC_PASSWORD=x $source_dir/scripts/dbserver-setup.sh 127.0.0.1/1 $work/new.fdb $work/m/c.txt|無法連線到 Firebird 伺服器 127.0.0.1"
@@ -136,7 +141,16 @@ mistakes=( # what | the command | what it must say
   "a wrong password in the owner's file|$source_dir/scripts/backup.sh $work/kept.fbk $work/wrong-dbadmin.txt|資料庫使用者 TALLYVO_OFFICE 的密碼不正確"
   "the clerks' user as the owner|$source_dir/scripts/backup.sh $work/kept.fbk $clerks|TALLYVO_OFFICE_CLERK 不是資料庫的擁有者"
   "a backup folder that is not there|$source_dir/scripts/backup.sh $work/no-folder/b.fbk $owner|備份檔的資料夾 $work/no-folder 不存在"
+  "a first run's administrator's file below a file|$setup_as $work/new.fdb $work/m/c.txt $work/plain/a/dbadmin.txt|無法寫入擁有者的設定檔 $work/plain/a/dbadmin.txt"
+  "a first run's clerks' file below a file, for new users|$setup_new $work/new.fdb $work/plain/c.txt $work/m/a.txt|無法寫入店員的設定檔 $work/plain/c.txt"
+  "a later run's administrator's file below a file|TALLYVO_EXISTING=1 $setup_as $work/office.fdb $work/m/c.txt $work/plain/a.txt|無法寫入擁有者的設定檔 $work/plain/a.txt"
+  "a later run's clerks' file below a file|TALLYVO_EXISTING=1 $setup_as $work/office.fdb $work/plain/m/c.txt $work/m/a.txt|無法寫入店員的設定檔 $work/plain/m/c.txt"
 )
+# Root writes in any folder whatever its bits: a folder shut by them stops only another user's run.
+if [ "$(id -u)" != 0 ]; then
+  mkdir -m 500 "$work/shut"
+  mistakes+=("an administrator's file in a folder its user may not write|TALLYVO_EXISTING=1 $setup_as $work/office.fdb $work/m/c.txt $work/shut/dbadmin.txt|無法寫入擁有者的設定檔 $work/shut/dbadmin.txt")
+fi
 for mistake in "${mistakes[@]}"; do
   IFS='|' read -r what command said <<<"$mistake"
   if out="$(bash -c "$command" 2>&1 </dev/null)"; then
@@ -152,6 +166,10 @@ out="$(as "$clerks" "SELECT 'still:' || COUNT(*) FROM EMPLOYEE;")"
 grep -q "still:1" <<<"$out" || fail "a mistaken set-up changed the clerks' password: $out"
 out="$(as "$owner" "SELECT 'still:' || COUNT(*) FROM EMPLOYEE;")"
 grep -q "still:1" <<<"$out" || fail "a mistaken set-up changed the owner's password: $out"
+[ ! -e "$work/new.fdb" ] && [ -z "$(ls "$work"/tallyvo-setup-*.fdb 2>/dev/null)" ] || fail "a mistaken set-up made a database"
+out="$(printf "SELECT 'made:' || COUNT(*) FROM SEC\$USERS WHERE SEC\$USER_NAME STARTING WITH 'TALLYVO_NEVER';\n" |
+  ISC_USER=SYSDBA ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" isql-fb -q "$server:$work/office.fdb" 2>&1)"
+grep -q "made:0" <<<"$out" || fail "a mistaken set-up made a user: $out"
 
 # Passwords and rights: the clerks' user reads no hash and changes no right, no role and no log-in
 # row by itself; a log-in on its connection (LOGIN_CHECK, as the program's log-in calls it) lets the
@@ -299,4 +317,48 @@ TALLYVO_EXISTING=1 setup "$work/late-dbconfig.txt" "$work/late-dbadmin.txt" >"$w
   { cat "$work/out6"; fail "the set-up of a server without a clerks' user"; }
 renewed "$work/out6" "$work/late-dbadmin.txt" && grep -q "以擁有者 TALLYVO_OFFICE 連線的 dbconfig.txt" "$work/out6" ||
   fail "the set-up did not name the clerks' files that connect as the owner: $(cat "$work/out6")"
+
+# Something may take a file's name between the check and the write, once the server holds a new
+# password: the run says that file was not written, shows the password once, and names no file as
+# holding what it does not. A stand-in isql-fb puts a folder at the name as soon as users are made.
+mkdir "$work/taking"
+cat >"$work/taking/isql-fb" <<EOF
+#!/usr/bin/env bash
+statements="\$(cat)"
+status=0
+$(printf %q "$(command -v isql-fb)") "\$@" <<<"\$statements" || status=\$?
+[[ "\$statements" != *"CREATE OR ALTER USER"* ]] || mkdir -p "\$TAKEN"
+exit "\$status"
+EOF
+chmod +x "$work/taking/isql-fb"
+late=( # what | the set-up's settings | its database | the file taken | whose password it was to hold
+  "a later run's clerks' file|TALLYVO_EXISTING=1 TALLYVO_DB_USER=TALLYVO_OFFICE TALLYVO_DB_PASSWORD=$(value "$work/late-dbadmin.txt" Password) TALLYVO_CLIENT_USER=TALLYVO_OFFICE_CLERK|$work/office.fdb|dbconfig.txt|TALLYVO_OFFICE_CLERK"
+  "a later run's administrator's file|TALLYVO_EXISTING=1 TALLYVO_DB_USER=TALLYVO_OFFICE TALLYVO_CLIENT_USER=TALLYVO_OFFICE_CLERK|$work/office.fdb|dbadmin.txt|TALLYVO_OFFICE"
+  "a first run's administrator's file|TALLYVO_DB_USER=TALLYVO_LATE TALLYVO_CLIENT_USER=TALLYVO_LATE_CLERK|$work/late-a.fdb|dbadmin.txt|TALLYVO_LATE"
+  "a first run's clerks' file|TALLYVO_DB_USER=TALLYVO_LATER TALLYVO_CLIENT_USER=TALLYVO_LATER_CLERK|$work/late-b.fdb|dbconfig.txt|TALLYVO_LATER_CLERK"
+)
+n=0
+for row in "${late[@]}"; do
+  IFS='|' read -r what settings database taken who <<<"$row"
+  read -ra settings <<<"$settings"
+  n=$((n + 1))
+  dir="$work/taken-$n"
+  env PATH="$work/taking:$PATH" TAKEN="$dir/$taken" ISC_PASSWORD="$TALLYVO_TEST_SERVER_PASSWORD" "${settings[@]}" \
+    "$source_dir/scripts/dbserver-setup.sh" "$server" "$database" "$dir/dbconfig.txt" "$dir/dbadmin.txt" \
+    >"$dir.out" 2>&1 </dev/null && fail "$what: the run ended as if complete: $(cat "$dir.out")"
+  grep -qF "$dir/$taken，它沒有寫出" "$dir.out" || fail "$what: the file was not said to be unwritten: $(cat "$dir.out")"
+  shown="$(sed -n 's/.*只顯示這一次，請記下：//p' "$dir.out")"
+  [ -n "$shown" ] && [ "$(grep -cF "$shown" "$dir.out")" = 1 ] || fail "$what: the password was not shown once: $(cat "$dir.out")"
+  out="$(printf "SELECT 'in:' || 1 FROM RDB\$DATABASE;\n" | ISC_USER="$who" ISC_PASSWORD="$shown" isql-fb -q "$server:$database" 2>&1)"
+  grep -q "in:1" <<<"$out" || fail "$what: the shown password is not the server's: $out"
+  if [[ "${settings[*]}" != *TALLYVO_EXISTING=1* ]]; then
+    grep -q "Administrator SA password of the new database: " "$dir.out" || fail "$what: no SA password printed: $(cat "$dir.out")"
+  fi
+  for f in dbconfig.txt dbadmin.txt; do
+    [ ! -f "$dir/$f" ] || continue
+    claims="$(grep -F "$dir/$f" "$dir.out" | grep -vF "$dir/$f，它沒有寫出" || true)"
+    [ -z "$claims" ] || fail "$what: $f, not written, was named as written: $claims"
+  done
+done
+renewed "$work/taken-2.out" || fail "a run whose owner's file was taken did not end saying the owner's password is new: $(cat "$work/taken-2.out")"
 echo "ok"
