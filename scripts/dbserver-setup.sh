@@ -44,6 +44,11 @@ for file in "$config" "$admin_config"; do
     exit 2
   fi
 done
+# One file cannot hold both users' passwords.
+if [ "$(realpath -m "$config")" = "$(realpath -m "$admin_config")" ]; then
+  echo "店員的設定檔與擁有者的設定檔不可是同一個檔案 $config：請以第三、第四個參數給兩個不同的檔名。" >&2
+  exit 2
+fi
 # Nothing changes on the server before both files are known to be writable: a password the server
 # holds and no file does helps nobody. Only a try tells, since root writes past any permission bits
 # but not below a regular file or in /proc; what the try made is taken away again.

@@ -19,6 +19,7 @@
 #include "shell/FrmMainErp.h"
 #include "support/Clerk.h"
 #include "support/DialogScript.h"
+#include "support/MainMenu.h"
 #include "support/ProgramSession.h"
 #include "support/SmallFirm.h"
 
@@ -99,17 +100,8 @@ class ByHand : public ::testing::Test {
 
     ui::Form* open(int item)
     {
-        const QString prefix = QString::number(item) + QLatin1Char('<');
-        for (QAction* a : window->menuItems())
-            if (shell::TFormMainErp::itemCaption(a).startsWith(prefix)) {
-                a->trigger();
-                break;
-            }
-        QMdiSubWindow* sub = window->MDIClient->activeSubWindow();
-        auto* form = sub ? qobject_cast<ui::Form*>(sub->widget()) : nullptr;
+        ui::Form* form = testsupport::openFromMenu(*window, item);
         EXPECT_NE(form, nullptr) << item;
-        if (form)
-            form->fireFormTimer();
         settle();
         return form;
     }

@@ -144,6 +144,7 @@ mistakes=( # what | the command | what it must say
   "a first run's administrator's file below a file|$setup_as $work/new.fdb $work/m/c.txt $work/plain/a/dbadmin.txt|無法寫入擁有者的設定檔 $work/plain/a/dbadmin.txt"
   "a first run's clerks' file below a file, for new users|$setup_new $work/new.fdb $work/plain/c.txt $work/m/a.txt|無法寫入店員的設定檔 $work/plain/c.txt"
   "a later run's administrator's file below a file|TALLYVO_EXISTING=1 $setup_as $work/office.fdb $work/m/c.txt $work/plain/a.txt|無法寫入擁有者的設定檔 $work/plain/a.txt"
+  "one file for the clerks and the owner|TALLYVO_EXISTING=1 $setup_as $work/office.fdb $work/m/one.txt $work/m/../m/one.txt|不可是同一個檔案 $work/m/one.txt"
   "a later run's clerks' file below a file|TALLYVO_EXISTING=1 $setup_as $work/office.fdb $work/plain/m/c.txt $work/m/a.txt|無法寫入店員的設定檔 $work/plain/m/c.txt"
 )
 # Root writes in any folder whatever its bits: a folder shut by them stops only another user's run.

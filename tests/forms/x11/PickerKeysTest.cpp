@@ -6,15 +6,13 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/widgets/DataGrid.h"
 #include "shell/FrmMainErp.h"
+#include "support/MainMenu.h"
 #include "support/ProgramSession.h"
 #include "support/SmallFirm.h"
 #include "support/XKeyboard.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -51,17 +49,9 @@ class PickerKeys : public ::testing::Test {
 
     document::TFormDocument* open(int item)
     {
-        const QString prefix = QString::number(item) + QLatin1Char('<');
-        for (QAction* a : window->menuItems())
-            if (shell::TFormMainErp::itemCaption(a).startsWith(prefix)) {
-                a->trigger();
-                break;
-            }
-        QMdiSubWindow* sub = window->MDIClient->activeSubWindow();
-        auto* form = sub ? dynamic_cast<document::TFormDocument*>(sub->widget()) : nullptr;
+        auto* form = dynamic_cast<document::TFormDocument*>(testsupport::openFromMenu(*window, item));
         if (form) {
-            form->fireFormTimer();
-            sub->showMaximized();
+            form->parentWidget()->showMaximized();
             QTest::qWait(100);
         }
         return form;
