@@ -619,14 +619,7 @@ TEST_F(ByHand, AfterTheProductPickerTheKeysGoOnInTheLine)
             ASSERT_EQ(form->CDS_DataMaster->state(), data::DataSetState::Browse) << "F8 reached the form";
             const QString number = form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString();
             // The first of the two marked came with a quantity of 1, the quantity typed went to the last.
-            EXPECT_EQ(session
-                          ->scalar(QStringLiteral("SELECT LIST(TEMPPRODID || '=' || CAST(V_QTY AS INTEGER)) FROM "
-                                                  "(SELECT TEMPPRODID, V_QTY FROM %1 WHERE MASTERBILLID = ? ORDER BY "
-                                                  "TEMPPRODID, V_QTY)")
-                                       .arg(QLatin1String(d.detail)),
-                                   {number})
-                          .toString(),
-                      "P001=5,P002=1,P003=2,P003=4");
+            EXPECT_EQ(testsupport::savedLines(*session, d.detail, number), "P001=5,P002=1,P003=2,P003=4");
             delete frameOf(form);
             settle();
         }

@@ -39,4 +39,16 @@ inline void seedASmallFirm(ProgramSession& session)
     core::fSal_tax = 0.05;
 }
 
+/// A saved document's lines as "product=quantity", by product then quantity: what a clerk typed,
+/// as the database holds it. `detail` is the document's line table.
+inline QString savedLines(ProgramSession& session, const char* detail, const QString& number)
+{
+    return session
+        .scalar(QStringLiteral("SELECT LIST(TEMPPRODID || '=' || CAST(V_QTY AS INTEGER)) FROM (SELECT TEMPPRODID, "
+                               "V_QTY FROM %1 WHERE MASTERBILLID = ? ORDER BY TEMPPRODID, V_QTY)")
+                    .arg(QLatin1String(detail)),
+                {number})
+        .toString();
+}
+
 } // namespace testsupport

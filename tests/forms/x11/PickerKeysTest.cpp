@@ -158,14 +158,7 @@ TEST_F(PickerKeys, EveryQuantityTypedAroundThePickerIsSavedAsTyped)
         keyboard.sync();
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->CDS_DataMaster->state() == data::DataSetState::Browse; }, 5000));
         const QString number = form->CDS_DataMaster->fieldByName(QStringLiteral("MASTERBILLID"))->asString();
-        EXPECT_EQ(session
-                      ->scalar(QStringLiteral("SELECT LIST(TEMPPRODID || '=' || CAST(V_QTY AS INTEGER)) FROM "
-                                              "(SELECT TEMPPRODID, V_QTY FROM %1 WHERE MASTERBILLID = ? ORDER BY "
-                                              "TEMPPRODID, V_QTY)")
-                                   .arg(QLatin1String(d.detail)),
-                               {number})
-                      .toString(),
-                  "P001=1,P001=1,P002=27,P002=38,P003=45,P004=61");
+        EXPECT_EQ(testsupport::savedLines(*session, d.detail, number), "P001=1,P001=1,P002=27,P002=38,P003=45,P004=61");
         delete form->parentWidget();
         QTest::qWait(100);
     }
